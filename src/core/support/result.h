@@ -23,7 +23,9 @@ template <class E>
 Unexpected<std::decay_t<E>> fail(E&& e) {
   return {std::forward<E>(e)};
 }
-inline Unexpected<Error> fail(std::string message) { return {Error{std::move(message)}}; }
+inline Unexpected<Error> fail(std::string message) {
+  return {Error{std::move(message)}};
+}
 
 template <class T, class E = Error>
 class [[nodiscard]] Result {

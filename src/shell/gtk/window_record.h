@@ -1,0 +1,47 @@
+#pragma once
+// One window and its web view as the backend keeps them. Main thread only.
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/gtk/gobject_ptr.h"
+
+namespace vellumo::shell::gtk {
+
+class AppCore;
+
+struct WindowRecord {
+  AppCore* core = nullptr;  // owns this record
+  std::uint64_t id = 0;
+  std::string label;
+  WindowSpec spec;  // hooks and the settings the window was built with
+  GObjectPtr<GtkWindow> window;
+  GObjectPtr<WebKitWebView> view;
+  std::unique_ptr<NativeWebView> native;
+  std::shared_ptr<NavigationDelegate> inner;    // the shell's own delegate, kept alive here
+  std::shared_ptr<NavigationDelegate> current;  // the one the engine calls
+  bool committed = false;                       // the current load has committed
+  bool failed = false;  // the current load has failed; no "finished" follows
+  bool destroyed = false;
+  std::vector<SignalConnection> signals;
+};
+
+// Builds the window and its web view on the main thread, shows it, and wires every signal.
+Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication* app,
+                                                  std::uint64_t id, WindowSpec spec);
+
+// The engine's download as the navigation delegates see it.
+std::shared_ptr<DownloadHandle> make_download_handle(WebKitDownload* download);
+
+std::shared_ptr<Window> make_window_handle(std::weak_ptr<AppCore> core, std::string label,
+                                           std::uint64_t id);
+std::shared_ptr<WebView> make_web_view_handle(std::weak_ptr<AppCore> core, std::string label,
+                                              std::uint64_t id);
+
+}  // namespace vellumo::shell::gtk

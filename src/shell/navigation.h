@@ -1,0 +1,82 @@
+#pragma once
+// The navigation delegate of a web view: the backend turns the engine's policy requests and load
+// notifications into calls on whichever delegate is installed on the web view. Every call arrives
+// on the main thread, and every decision handler must be answered exactly once, synchronously or
+// later.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vellumo::shell {
+
+class NativeWebView;
+
+enum class Policy { Allow, Cancel, Download };
+
+// Call exactly once. A handler destroyed without being called cancels, so the engine is always
+// answered.
+using DecisionHandler = std::function<void(Policy)>;
+
+struct FrameInfo {
+  bool main_frame = true;
+};
+
+struct NavigationAction {
+  std::optional<std::string> url;         // absent when the request carries no usable URL
+  std::optional<FrameInfo> target_frame;  // absent: the page asks for a new window
+  bool user_gesture = false;
+  bool redirect = false;
+};
+
+struct NavigationResponse {
+  bool for_main_frame = false;
+  bool http = false;  // an HTTP(S) response with a status code
+  std::optional<std::string> url;
+  int status_code = 0;
+  std::string mime_type;
+  bool can_show_mime_type = true;
+};
+
+// A load failure as the engine reports it: the error's domain, code and text.
+struct NavigationError {
+  std::string domain;
+  int code = 0;
+  std::string message;
+};
+
+// A download the engine started for a web view; the shell's own delegate claims it.
+class DownloadHandle {
+ public:
+  virtual ~DownloadHandle() = default;
+  virtual std::string url() const = 0;
+};
+
+class NavigationDelegate {
+ public:
+  virtual ~NavigationDelegate() = default;
+
+  virtual void decide_policy_for_action(NativeWebView& view, const NavigationAction& action,
+                                        DecisionHandler decide) = 0;
+  virtual void decide_policy_for_response(NativeWebView& view, const NavigationResponse& response,
+                                          DecisionHandler decide) = 0;
+  virtual void did_commit(NativeWebView& view) = 0;
+  virtual void did_finish(NativeWebView& view) = 0;
+  virtual void action_did_become_download(NativeWebView& view, const NavigationAction& action,
+                                          std::shared_ptr<DownloadHandle> download) = 0;
+  virtual void response_did_become_download(NativeWebView& view, const NavigationResponse& response,
+                                            std::shared_ptr<DownloadHandle> download) = 0;
+  // The shell's own delegate ignores these three; a delegate installed in front of it may act.
+  virtual void did_fail_provisional(NativeWebView& view, const NavigationError& error) {
+    (void)view;
+    (void)error;
+  }
+  virtual void did_fail(NativeWebView& view, const NavigationError& error) {
+    (void)view;
+    (void)error;
+  }
+  virtual void web_content_process_did_terminate(NativeWebView& view) { (void)view; }
+};
+
+}  // namespace vellumo::shell

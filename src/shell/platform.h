@@ -1,0 +1,63 @@
+#pragma once
+// Building and running the application. Main thread only: the thread that calls Platform::build
+// becomes the shell's main thread and must call App::run.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/support/result.h"
+#include "shell/app.h"
+#include "shell/types.h"
+
+namespace vellumo::shell {
+
+// Called once on the main thread when the event loop has started. An error stops the program.
+using SetupStep = std::function<Result<void>(std::shared_ptr<AppHandle>)>;
+// Called on the main thread for every run event.
+using RunEventHandler = std::function<void(AppHandle&, const RunEvent&)>;
+
+// What the application is built from, registered before the build.
+struct AppBuilder {
+  SetupStep setup;
+};
+
+struct WindowIconImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;  // straight alpha, rows top to bottom
+};
+
+// What the shell takes from the generated configuration.
+struct ShellConfig {
+  std::string identifier;  // reverse-domain application id
+  std::string product_name;
+  // Built-in pages served on the asset scheme: key ("/error.html") to bytes, or nothing.
+  std::function<std::optional<std::vector<std::uint8_t>>(std::string_view key)> get_asset;
+  WindowIconImage default_window_icon;
+  // Test builds only: fake cameras and microphones, so that permission requests for them arrive.
+  bool mock_capture_devices = false;
+};
+
+// The name of the scheme on which the built-in asset table is served: SCHEME://localhost/KEY.
+inline constexpr std::string_view kAssetScheme = "vellumo";
+
+class App {
+ public:
+  virtual ~App() = default;
+  virtual std::shared_ptr<AppHandle> handle() = 0;
+  // Gives the main thread to the event loop; returns the exit status when the application ends.
+  virtual int run(RunEventHandler on_event) = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual Result<std::unique_ptr<App>> build(AppBuilder builder, ShellConfig config) = 0;
+};
+
+}  // namespace vellumo::shell

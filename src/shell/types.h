@@ -1,0 +1,83 @@
+#pragma once
+// Plain values that cross the shell interface. Any thread.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vellumo::shell {
+
+// Sizes in logical points; the backend converts with the screen's scale factor.
+struct LogicalSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const LogicalSize&, const LogicalSize&) = default;
+};
+
+struct PhysicalSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const PhysicalSize&, const PhysicalSize&) = default;
+};
+
+struct PhysicalPosition {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  friend bool operator==(const PhysicalPosition&, const PhysicalPosition&) = default;
+};
+
+enum class PermissionKind {
+  Camera,
+  Microphone,
+  CameraAndMicrophone,
+  Geolocation,
+  Notifications,
+  Other
+};
+
+// Prompt leaves the decision to the system, which would ask the user.
+enum class PermissionAnswer { Allow, Deny, Prompt };
+
+// What a page asked to open in a new window.
+struct NewWindowRequest {
+  std::string url;
+};
+// Allow lets the engine open its own related window; the product always refuses it.
+enum class NewWindowAnswer { Allow, Deny };
+
+enum class PageLoadPhase { Started, Finished };
+struct PageLoadEvent {
+  PageLoadPhase phase = PageLoadPhase::Started;
+  std::string url;
+};
+
+// The two moments of a download that the product takes part in.
+struct DownloadRequested {
+  std::string url;
+  std::string suggested_filename;
+};
+struct DownloadFinished {
+  std::string url;
+  std::optional<std::string> path;  // where it was written, if a destination was chosen
+  bool success = false;
+};
+
+// Run events delivered to the run-event handler on the main thread.
+enum class RunEventKind { Ready, ExitRequested, WindowDestroyed, Reopen };
+
+struct RunEvent {
+  RunEventKind kind = RunEventKind::Ready;
+  std::optional<int> exit_code;      // ExitRequested: absent when the last window closed
+  std::string window_label;          // WindowDestroyed
+  bool has_visible_windows = false;  // Reopen
+  // ExitRequested: set by the handler to keep the application running.
+  bool* prevent_exit_flag = nullptr;
+
+  void prevent_exit() const {
+    if (prevent_exit_flag != nullptr)
+      *prevent_exit_flag = true;
+  }
+};
+
+}  // namespace vellumo::shell
