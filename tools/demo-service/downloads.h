@@ -1,0 +1,30 @@
+#pragma once
+// The files that the demo service offers for download. Constants and pure functions; any thread.
+
+#include <span>
+#include <string_view>
+
+namespace vellumo::demo {
+
+struct DownloadFile {
+  std::string_view path;
+  std::string_view content_type;
+  std::string_view disposition;  // the Content-Disposition header as sent
+  // The name a careful client ends up with for this file (the last component of what the server
+  // suggests), for tests that look into the Downloads folder.
+  std::string_view expected_name;
+  std::string_view body;
+};
+
+// Every file served under /files/ except /files/slow.txt, which is streamed (see routes.h).
+std::span<const DownloadFile> download_files();
+// The entry for `path`, or nullptr.
+const DownloadFile* find_download(std::string_view path);
+
+// /files/slow.txt: the first part goes out with the headers, the rest only after the delay that
+// the query asks for.
+inline constexpr std::string_view kSlowFileName = "slow.txt";
+inline constexpr std::string_view kSlowFileHead = "Erster Teil der langsamen Datei.\n";
+inline constexpr std::string_view kSlowFileTail = "Zweiter Teil, nach der Wartezeit.\n";
+
+}  // namespace vellumo::demo

@@ -1,0 +1,500 @@
+#include "pages.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace vellumo::demo {
+namespace {
+
+// One clickable block. Exactly one of href and onclick is set: a link or a button.
+struct Item {
+  std::string_view id;
+  Block where;
+  std::string label;
+  std::string href;
+  std::string_view target;
+  std::string onclick;
+};
+
+std::string place(Block b) {
+  return "left:" + std::to_string(b.x) + "px;top:" + std::to_string(b.y) +
+         "px;width:" + std::to_string(b.width) + "px;height:" + std::to_string(b.height) + "px";
+}
+
+std::string render_item(const Item& item) {
+  std::string out;
+  if (!item.onclick.empty()) {
+    out = "<button type=\"button\" class=\"block\" id=\"" + std::string(item.id) + "\" style=\"" +
+          place(item.where) + "\" onclick=\"" + escape_html(item.onclick) + "\">";
+    out += escape_html(item.label) + "</button>\n";
+    return out;
+  }
+  out = "<a class=\"block\" id=\"" + std::string(item.id) + "\" style=\"" + place(item.where) +
+        "\" href=\"" + escape_html(item.href) + "\"";
+  if (!item.target.empty()) {
+    out += " target=\"" + std::string(item.target) + "\"";
+  }
+  out += ">" + escape_html(item.label) + "</a>\n";
+  return out;
+}
+
+// The frame every page shares: a full-width band of the page's colour with its title, then
+// absolutely placed content. `content` and `script` are inserted as they are.
+std::string render_page(std::string_view title, Colour band, const std::vector<Item>& items,
+                        std::string_view content = {}, std::string_view script = {}) {
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\">\n<title>" +
+      escape_html(title) +
+      "</title>\n<style>\n"
+      "html,body{margin:0;padding:0;overflow:hidden;background:" +
+      css_hex(colours::kBackground) +
+      ";font:18px sans-serif;color:#111}\n"
+      "#band{position:absolute;left:0;top:0;width:100%;height:" +
+      std::to_string(layout::kBandHeight) + "px;background:" + css_hex(band) +
+      ";color:#fff}\n"
+      "#band h1{margin:0;padding:0 20px;font-size:28px;line-height:" +
+      std::to_string(layout::kBandHeight) +
+      "px;white-space:nowrap;overflow:hidden}\n"
+      ".block{position:absolute;box-sizing:border-box;display:block;margin:0;padding:0 12px;"
+      "background:" +
+      css_hex(colours::kBlock) +
+      ";border:2px solid #333;color:#111;font:18px sans-serif;line-height:56px;"
+      "text-align:left;text-decoration:none;white-space:nowrap;overflow:hidden;cursor:pointer}\n"
+      "#info{position:absolute;left:20px;top:500px;width:640px}\n"
+      "</style></head><body>\n<div id=\"band\"><h1>" +
+      escape_html(title) + "</h1></div>\n";
+  for (const Item& item : items) {
+    out += render_item(item);
+  }
+  out += content;
+  if (!script.empty()) {
+    out += "<script>\n";
+    out += script;
+    out += "</script>\n";
+  }
+  out += "</body></html>\n";
+  return out;
+}
+
+std::string info(std::string_view escaped_html) {
+  return "<div id=\"info\">" + std::string(escaped_html) + "</div>\n";
+}
+
+// Reports go out as GET requests so that a test sees them in the service's record.
+constexpr std::string_view kReportScript = R"(function report(kind, result) {
+  var line = document.getElementById(kind);
+  if (line) line.textContent = kind + ': ' + result;
+  fetch('/report?kind=' + encodeURIComponent(kind) + '&result=' + encodeURIComponent(result),
+        {cache: 'no-store'}).catch(function () {});
+}
+)";
+
+// Each question is answered once: by the page's callback or, if the client never answers, by a
+// timeout, so that a test always gets a report.
+constexpr std::string_view kPermissionsScript = R"(function once(kind) {
+  var done = false;
+  var timer = setTimeout(function () { finish('timeout'); }, 10000);
+  function finish(result) {
+    if (done) return;
+    done = true;
+    clearTimeout(timer);
+    report(kind, result);
+  }
+  return finish;
+}
+function askGeolocation() {
+  var finish = once('geolocation');
+  if (!navigator.geolocation) { finish('unsupported'); return; }
+  navigator.geolocation.getCurrentPosition(function () { finish('granted'); }, function (e) {
+    finish(e.code === 1 ? 'denied' : 'error-' + e.code);
+  });
+}
+function askNotifications() {
+  var finish = once('notifications');
+  if (typeof Notification === 'undefined') { finish('unsupported'); return; }
+  try {
+    Promise.resolve(Notification.requestPermission()).then(function (p) { finish(String(p)); },
+        function (e) { finish('error-' + e.name); });
+  } catch (e) { finish('error-' + e.name); }
+}
+function askMedia() {
+  var finish = once('media');
+  if (!navigator.mediaDevices || !navigator.mediaDevices.getUserMedia) {
+    finish('unsupported');
+    return;
+  }
+  navigator.mediaDevices.getUserMedia({video: true, audio: true}).then(function (stream) {
+    stream.getTracks().forEach(function (t) { t.stop(); });
+    finish('granted');
+  }, function (e) { finish(e.name === 'NotAllowedError' ? 'denied' : 'error-' + e.name); });
+}
+function askAll() { askGeolocation(); askNotifications(); askMedia(); }
+window.addEventListener('load', askAll);
+)";
+
+// Names are chosen so that the page's own globals never match the scan below.
+constexpr std::string_view kBridgeScript = R"(function scan() {
+  var found = [];
+  if (window.webkit && window.webkit.messageHandlers) {
+    var keys = [];
+    try { keys = Object.keys(window.webkit.messageHandlers); } catch (e) {}
+    found.push('webkit.messageHandlers' + (keys.length ? '[' + keys.join('|') + ']' : ''));
+  }
+  if (typeof window.ipc !== 'undefined') found.push('ipc');
+  if (window.external) {
+    var own = [];
+    try { own = Object.keys(window.external); } catch (e) {}
+    if (own.length) found.push('external[' + own.join('|') + ']');
+  }
+  Object.getOwnPropertyNames(window).forEach(function (n) {
+    if (/ipc|bridge|native|invoke/i.test(n) && found.indexOf(n) < 0 && n !== 'ipc') found.push(n);
+  });
+  report('bridge', found.length ? found.join(',') : 'none');
+}
+window.addEventListener('load', scan);
+)";
+
+}  // namespace
+
+std::string css_hex(Colour c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c.r, c.g, c.b);
+  return buf;
+}
+
+std::string escape_html(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    switch (ch) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += ch;
+    }
+  }
+  return out;
+}
+
+std::string login_page_html() {
+  auto field = [](std::string_view id, std::string_view type, std::string_view value, Block b) {
+    return "<input class=\"block\" id=\"" + std::string(id) + "\" name=\"" + std::string(id) +
+           "\" type=\"" + std::string(type) + "\" value=\"" + std::string(value) + "\" style=\"" +
+           place(b) + "\">\n";
+  };
+  std::string form = "<form method=\"post\" action=\"/login\">\n";
+  form += field("user", "text", "demo", login_page::kUserField);
+  form += field("password", "password", "", login_page::kPasswordField);
+  form += "<button type=\"submit\" class=\"block\" id=\"submit\" style=\"" +
+          place(login_page::kSubmit) + "\">Anmelden</button>\n</form>\n";
+  form += info("Demo: jeder Name und jedes Passwort wird angenommen.");
+  return render_page("Anmelden", colours::kLogin, {}, form);
+}
+
+std::string dashboard_page_html(std::string_view path, const std::optional<std::string>& user) {
+  std::string who = user ? "Angemeldet als <span id=\"user\">" + escape_html(*user) + "</span>"
+                         : std::string("Nicht angemeldet (Demo-Ansicht)");
+  if (path != paths::kDashboard) {
+    // An unnamed page below /dashboard/: same colour, the path in the title.
+    return render_page("Dashboard " + std::string(path), colours::kDashboard,
+                       {{"dashboard",
+                         layout::grid(0, 0),
+                         "Zum Dashboard",
+                         std::string(paths::kDashboard),
+                         {},
+                         {}}},
+                       info(who));
+  }
+  const std::vector<Item> items{
+      {"links", dashboard_page::kLinks, "Links", std::string(paths::kLinks), {}, {}},
+      {"windows", dashboard_page::kWindows, "Neue Fenster", std::string(paths::kWindows), {}, {}},
+      {"downloads",
+       dashboard_page::kDownloads,
+       "Downloads",
+       std::string(paths::kDownloads),
+       {},
+       {}},
+      {"frame-external",
+       dashboard_page::kFrameExternal,
+       "Fremder Rahmen",
+       std::string(paths::kFrameExternal),
+       {},
+       {}},
+      {"frame-failing",
+       dashboard_page::kFrameFailing,
+       "Rahmen mit 503",
+       std::string(paths::kFrameFailing),
+       {},
+       {}},
+      {"permissions",
+       dashboard_page::kPermissions,
+       "Berechtigungen",
+       std::string(paths::kPermissions),
+       {},
+       {}},
+      {"bridge",
+       dashboard_page::kBridge,
+       "Native Schnittstelle",
+       std::string(paths::kBridge),
+       {},
+       {}},
+      {"server-error",
+       dashboard_page::kServerError,
+       "Serverfehler 500",
+       std::string(paths::kStatusPrefix) + "500",
+       {},
+       {}},
+      {"slow",
+       dashboard_page::kSlow,
+       "Langsame Seite (5 s)",
+       std::string(paths::kSlow) + "?ms=5000",
+       {},
+       {}},
+      {"signout", dashboard_page::kSignOut, "Abmelden", std::string(paths::kLogout), {}, {}},
+  };
+  return render_page("Dashboard", colours::kDashboard, items, info(who));
+}
+
+std::string links_page_html(std::string_view origin) {
+  // The same service origin with credentials: "http://" + "user:pw@" + "HOST:PORT".
+  std::string with_credentials(origin);
+  if (auto at = with_credentials.find("://"); at != std::string::npos) {
+    with_credentials.insert(at + 3, "user:pw@");
+  }
+  with_credentials += paths::kDashboard;
+  const std::vector<Item> items{
+      {"elsewhere",
+       links_page::kElsewhere,
+       "Andere Website",
+       std::string(outside::kElsewhere),
+       {},
+       {}},
+      {"browser-only",
+       links_page::kBrowserOnly,
+       "Ticketpartner",
+       std::string(paths::kBrowserOnly),
+       {},
+       {}},
+      {"mailto",
+       links_page::kMailto,
+       "E-Mail an den Support",
+       std::string(outside::kMailto),
+       {},
+       {}},
+      {"tel", links_page::kTel, "Anrufen", std::string(outside::kTel), {}, {}},
+      {"data", links_page::kData, "data:-Adresse", std::string(outside::kData), {}, {}},
+      {"credentials",
+       links_page::kCredentials,
+       "Adresse mit Zugangsdaten",
+       with_credentials,
+       {},
+       {}},
+      {"in-app", links_page::kInApp, "Ticket 5", std::string(paths::kInAppTicket), {}, {}},
+      {"dashboard",
+       links_page::kDashboard,
+       "Zum Dashboard",
+       std::string(paths::kDashboard),
+       {},
+       {}},
+  };
+  return render_page("Links", colours::kLinks, items);
+}
+
+std::string windows_page_html() {
+  std::string attachment = std::string(paths::kAttachmentPrefix);
+  const std::vector<Item> items{
+      {"blank-in-app",
+       windows_page::kBlankInApp,
+       "Anhang 1 (Link, neues Fenster)",
+       attachment + "1",
+       "_blank",
+       {}},
+      {"script-in-app",
+       windows_page::kScriptInApp,
+       "Anhang 2 (window.open)",
+       {},
+       {},
+       "window.open('" + attachment + "2')"},
+      {"blank-elsewhere",
+       windows_page::kBlankElsewhere,
+       "Andere Website (neues Fenster)",
+       std::string(outside::kElsewhere),
+       "_blank",
+       {}},
+      {"blank-mailto",
+       windows_page::kBlankMailto,
+       "E-Mail (neues Fenster)",
+       std::string(outside::kMailto),
+       "_blank",
+       {}},
+      {"blank-browser-only",
+       windows_page::kBlankBrowserOnly,
+       "Ticketpartner (neues Fenster)",
+       std::string(paths::kBrowserOnly),
+       "_blank",
+       {}},
+      {"script-blank",
+       windows_page::kScriptBlank,
+       "Leeres Fenster (about:blank)",
+       {},
+       {},
+       "window.open('about:blank')"},
+      {"script-data",
+       windows_page::kScriptData,
+       "data:-Fenster",
+       {},
+       {},
+       "window.open('" + std::string(outside::kData) + "')"},
+      {"script-credentials",
+       windows_page::kScriptCredentials,
+       "Fenster mit Zugangsdaten",
+       {},
+       {},
+       "window.open(location.protocol + '//user:pw@' + location.host + '/dashboard')"},
+      {"dashboard",
+       windows_page::kDashboard,
+       "Zum Dashboard",
+       std::string(paths::kDashboard),
+       {},
+       {}},
+  };
+  return render_page("Neue Fenster", colours::kWindows, items);
+}
+
+std::string attachment_page_html(std::string_view number) {
+  const std::vector<Item> items{
+      {"open-another",
+       attachment_page::kOpenAnother,
+       "Weiteren Anhang öffnen",
+       {},
+       {},
+       "window.open('" + std::string(paths::kAttachmentPrefix) + "3')"},
+      {"signout", attachment_page::kSignOut, "Abmelden", std::string(paths::kLogout), {}, {}},
+      {"signin-page",
+       attachment_page::kSignInPage,
+       "Zur Anmeldeseite",
+       std::string(paths::kLogin),
+       {},
+       {}},
+  };
+  return render_page("Anhang " + std::string(number), colours::kAttachment, items);
+}
+
+std::string downloads_page_html() {
+  const std::vector<Item> items{
+      {"report-pdf",
+       downloads_page::kReportPdf,
+       "report.pdf",
+       std::string(paths::kReportPdf),
+       {},
+       {}},
+      {"notes-txt", downloads_page::kNotesTxt, "notes.txt", std::string(paths::kNotesTxt), {}, {}},
+      {"umlaut-file",
+       downloads_page::kUmlautFile,
+       "Bericht über März 2024.txt",
+       std::string(paths::kUmlautFile),
+       {},
+       {}},
+      {"hostile-file",
+       downloads_page::kHostileFile,
+       "../../etc/passwd",
+       std::string(paths::kHostileFile),
+       {},
+       {}},
+      {"slow-file",
+       downloads_page::kSlowFile,
+       "slow.txt (5 s)",
+       std::string(paths::kSlowFile) + "?ms=5000",
+       {},
+       {}},
+      {"outside-file",
+       downloads_page::kOutsideFile,
+       "Datei einer anderen Website",
+       std::string(outside::kOutsideFile),
+       {},
+       {}},
+      {"dashboard",
+       downloads_page::kDashboard,
+       "Zum Dashboard",
+       std::string(paths::kDashboard),
+       {},
+       {}},
+  };
+  return render_page("Downloads", colours::kDownloads, items);
+}
+
+namespace {
+std::string frame_page(std::string_view title, std::string_view src) {
+  std::string frame = "<iframe id=\"frame\" src=\"" + escape_html(src) +
+                      "\" style=\"position:absolute;border:2px solid #333;box-sizing:border-box;" +
+                      place(frame_pages::kFrame) + "\"></iframe>\n";
+  return render_page(title, colours::kFrames, {}, frame);
+}
+}  // namespace
+
+std::string frame_external_page_html() {
+  return frame_page("Rahmen einer anderen Website", outside::kEmbedded);
+}
+
+std::string frame_failing_page_html() {
+  return frame_page("Rahmen mit Fehler 503", std::string(paths::kStatusPrefix) + "503");
+}
+
+std::string permissions_page_html() {
+  const std::vector<Item> items{
+      {"ask-again", permissions_page::kAskAgain, "Erneut fragen", {}, {}, "askAll()"},
+  };
+  std::string lines = info(
+      "<div id=\"geolocation\">geolocation: ?</div><div id=\"notifications\">notifications: "
+      "?</div><div id=\"media\">media: ?</div>");
+  std::string script(kReportScript);
+  script += kPermissionsScript;
+  return render_page("Berechtigungen", colours::kPermissions, items, lines, script);
+}
+
+std::string bridge_page_html() {
+  const std::vector<Item> items{
+      {"check-again", bridge_page::kCheckAgain, "Erneut prüfen", {}, {}, "scan()"},
+  };
+  std::string script(kReportScript);
+  script += kBridgeScript;
+  return render_page("Native Schnittstelle", colours::kBridge, items,
+                     info("<div id=\"bridge\">bridge: ?</div>"), script);
+}
+
+std::string status_page_html(int status) {
+  std::string s = std::to_string(status);
+  return render_page("Status " + s, colours::kStatus, {},
+                     info("Der Demo-Dienst antwortet hier mit Status " + s + "."));
+}
+
+std::string slow_page_html(std::chrono::milliseconds waited) {
+  std::string ms = std::to_string(waited.count());
+  return render_page("Langsame Seite", colours::kSlow, {}, info("Nach " + ms + " ms beantwortet."));
+}
+
+std::string browser_only_page_html(std::string_view path) {
+  return render_page("Ticketpartner", colours::kBrowserOnly, {},
+                     info("Diese Seite gehört in den Browser: " + escape_html(path)));
+}
+
+std::string not_found_page_html(std::string_view path) {
+  return render_page("Nicht gefunden", colours::kStatus, {},
+                     info("Keine Seite unter " + escape_html(path) + "."));
+}
+
+}  // namespace vellumo::demo

@@ -1,0 +1,201 @@
+#pragma once
+// The demo service's pages, and the facts about them that the end-to-end tests lean on: the colour
+// of each page's header band (to tell pages apart in a screenshot) and the place of every clickable
+// block (to click it with a synthetic pointer). Positions are CSS pixels from the top-left corner
+// of the page; every page lays out at zoom 1 with no scrolling in a viewport of at least 680x600.
+//
+// Everything here is a pure function or a constant; any thread may call it.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vellumo::demo {
+
+struct Colour {
+  std::uint8_t r = 0, g = 0, b = 0;
+};
+// "#rrggbb", lower case.
+std::string css_hex(Colour c);
+
+struct Block {
+  int x = 0, y = 0, width = 0, height = 0;
+  constexpr int center_x() const { return x + width / 2; }
+  constexpr int center_y() const { return y + height / 2; }
+};
+
+// Paths the service answers; everything else answers 404.
+namespace paths {
+inline constexpr std::string_view kRoot = "/";  // 303 to /dashboard
+inline constexpr std::string_view kLogin = "/login";
+inline constexpr std::string_view kLogout = "/logout";
+inline constexpr std::string_view kDashboard = "/dashboard";  // and every path below "/dashboard/"
+inline constexpr std::string_view kLinks = "/dashboard/links";
+inline constexpr std::string_view kWindows = "/dashboard/windows";
+inline constexpr std::string_view kAttachmentPrefix = "/dashboard/attachments/";  // + number
+inline constexpr std::string_view kDownloads = "/dashboard/downloads";
+inline constexpr std::string_view kFrameExternal = "/dashboard/frames/external";
+inline constexpr std::string_view kFrameFailing = "/dashboard/frames/failing";
+inline constexpr std::string_view kInAppTicket = "/dashboard/tickets/5";
+inline constexpr std::string_view kBrowserOnly = "/partners/ticketdealer/42";
+inline constexpr std::string_view kPermissions = "/permissions";
+inline constexpr std::string_view kBridge = "/bridge";
+inline constexpr std::string_view kReport = "/report";         // ?kind=..&result=..; 204
+inline constexpr std::string_view kStatusPrefix = "/status/";  // + 400..599
+inline constexpr std::string_view kSlow = "/slow";             // ?ms=N, capped at kSlowCap
+inline constexpr std::string_view kReportPdf = "/files/report.pdf";
+inline constexpr std::string_view kNotesTxt = "/files/notes.txt";
+inline constexpr std::string_view kUmlautFile = "/files/umlaut-name";
+inline constexpr std::string_view kHostileFile = "/files/hostile-name";
+inline constexpr std::string_view kSlowFile = "/files/slow.txt";  // ?ms=N: body completes late
+}  // namespace paths
+
+// Outside addresses that pages link to. The client hands them to the default browser or refuses
+// them; the service never serves them.
+namespace outside {
+inline constexpr std::string_view kElsewhere = "https://example.org/elsewhere";
+inline constexpr std::string_view kEmbedded = "https://example.org/embedded";
+inline constexpr std::string_view kOutsideFile = "https://example.org/files/outside.pdf";
+inline constexpr std::string_view kMailto = "mailto:help@vellumo.example";
+inline constexpr std::string_view kTel = "tel:+4930123456";
+inline constexpr std::string_view kData = "data:text/html,%3Ch1%3Edata%3C%2Fh1%3E";
+}  // namespace outside
+
+// Values of the "kind" parameter that the permissions and bridge pages send to /report; "result"
+// is "granted", "denied", "default", "unsupported", "timeout" or "error-NAME" for the permissions,
+// and "none" or a comma-separated list of what was found for the bridge.
+namespace report_kinds {
+inline constexpr std::string_view kGeolocation = "geolocation";
+inline constexpr std::string_view kNotifications = "notifications";
+inline constexpr std::string_view kMedia = "media";  // camera and microphone together
+inline constexpr std::string_view kBridge = "bridge";
+}  // namespace report_kinds
+
+// The name of the session cookie that POST /login sets and /logout clears.
+inline constexpr std::string_view kSessionCookie = "vellumo_session";
+// /slow and /files/slow.txt never wait longer than this, whatever the query asks for.
+inline constexpr std::chrono::milliseconds kSlowCap{30000};
+inline constexpr std::chrono::milliseconds kSlowDefault{2000};
+
+// Header band colours, one per kind of page. The band spans the full width, from y=0 to
+// layout::kBandHeight.
+namespace colours {
+inline constexpr Colour kLogin{0x8a, 0x1f, 0x6b};
+inline constexpr Colour kDashboard{0x1f, 0x8a, 0x4c};  // /dashboard and unnamed pages below it
+inline constexpr Colour kLinks{0x1f, 0x4c, 0x8a};
+inline constexpr Colour kWindows{0x5a, 0x2d, 0x91};
+inline constexpr Colour kAttachment{0xd9, 0x82, 0x2b};
+inline constexpr Colour kDownloads{0x0a, 0x7c, 0x8a};
+inline constexpr Colour kFrames{0x6b, 0x6b, 0x1f};
+inline constexpr Colour kPermissions{0x8a, 0x5a, 0x1f};
+inline constexpr Colour kBridge{0x2d, 0x2d, 0x8a};
+inline constexpr Colour kStatus{0x3a, 0x3a, 0x3a};  // /status/N, overrides and 404
+inline constexpr Colour kSlow{0x7a, 0x7a, 0x7a};
+inline constexpr Colour kBrowserOnly{0xb0, 0x1e, 0x1e};  // must never show inside the client
+// Below the band every page is this colour.
+inline constexpr Colour kBackground{0xf4, 0xf4, 0xf4};
+inline constexpr Colour kBlock{0xff, 0xff, 0xff};
+}  // namespace colours
+
+namespace layout {
+inline constexpr int kBandHeight = 80;
+// Blocks sit on a grid of two columns (x = 20 and 340) and rows every 80 px from y = 100; each
+// block is 300x60.
+constexpr Block grid(int column, int row) {
+  return {20 + column * 320, 100 + row * 80, 300, 60};
+}
+}  // namespace layout
+
+namespace login_page {
+inline constexpr Block kUserField = layout::grid(0, 0);      // prefilled with "demo"
+inline constexpr Block kPasswordField = layout::grid(0, 1);  // empty; any password is accepted
+inline constexpr Block kSubmit = layout::grid(0, 2);
+}  // namespace login_page
+
+namespace dashboard_page {
+inline constexpr Block kLinks = layout::grid(0, 0);
+inline constexpr Block kWindows = layout::grid(0, 1);
+inline constexpr Block kDownloads = layout::grid(0, 2);
+inline constexpr Block kFrameExternal = layout::grid(0, 3);
+inline constexpr Block kFrameFailing = layout::grid(0, 4);
+inline constexpr Block kPermissions = layout::grid(1, 0);
+inline constexpr Block kBridge = layout::grid(1, 1);
+inline constexpr Block kServerError = layout::grid(1, 2);  // /status/500
+inline constexpr Block kSlow = layout::grid(1, 3);         // /slow?ms=5000
+inline constexpr Block kSignOut = layout::grid(1, 4);      // /logout
+}  // namespace dashboard_page
+
+namespace links_page {
+inline constexpr Block kElsewhere = layout::grid(0, 0);    // outside::kElsewhere
+inline constexpr Block kBrowserOnly = layout::grid(0, 1);  // paths::kBrowserOnly
+inline constexpr Block kMailto = layout::grid(0, 2);
+inline constexpr Block kTel = layout::grid(0, 3);
+inline constexpr Block kData = layout::grid(0, 4);
+inline constexpr Block kCredentials = layout::grid(1, 0);  // http://user:pw@HOST:PORT/dashboard
+inline constexpr Block kInApp = layout::grid(1, 1);        // paths::kInAppTicket
+inline constexpr Block kDashboard = layout::grid(1, 2);
+}  // namespace links_page
+
+namespace windows_page {
+inline constexpr Block kBlankInApp = layout::grid(0, 0);        // target=_blank attachments/1
+inline constexpr Block kScriptInApp = layout::grid(0, 1);       // window.open attachments/2
+inline constexpr Block kBlankElsewhere = layout::grid(0, 2);    // target=_blank outside::kElsewhere
+inline constexpr Block kBlankMailto = layout::grid(0, 3);       // target=_blank mailto
+inline constexpr Block kBlankBrowserOnly = layout::grid(0, 4);  // target=_blank browser-only path
+inline constexpr Block kScriptBlank = layout::grid(1, 0);       // window.open('about:blank')
+inline constexpr Block kScriptData = layout::grid(1, 1);        // window.open(data: URL)
+inline constexpr Block kScriptCredentials = layout::grid(1, 2);  // window.open(user:pw@ URL)
+inline constexpr Block kDashboard = layout::grid(1, 3);
+}  // namespace windows_page
+
+namespace attachment_page {
+inline constexpr Block kOpenAnother = layout::grid(0, 0);  // window.open attachments/3
+inline constexpr Block kSignOut = layout::grid(0, 1);      // /logout
+inline constexpr Block kSignInPage = layout::grid(0, 2);   // /login, without signing out
+}  // namespace attachment_page
+
+namespace downloads_page {
+inline constexpr Block kReportPdf = layout::grid(0, 0);
+inline constexpr Block kNotesTxt = layout::grid(0, 1);
+inline constexpr Block kUmlautFile = layout::grid(0, 2);
+inline constexpr Block kHostileFile = layout::grid(0, 3);
+inline constexpr Block kSlowFile = layout::grid(0, 4);  // /files/slow.txt?ms=5000
+inline constexpr Block kOutsideFile = layout::grid(1, 0);
+inline constexpr Block kDashboard = layout::grid(1, 1);
+}  // namespace downloads_page
+
+namespace frame_pages {
+inline constexpr Block kFrame{20, 100, 640, 360};
+}  // namespace frame_pages
+
+namespace permissions_page {
+inline constexpr Block kAskAgain = layout::grid(0, 0);
+}  // namespace permissions_page
+
+namespace bridge_page {
+inline constexpr Block kCheckAgain = layout::grid(0, 0);
+}  // namespace bridge_page
+
+// Escapes &, <, >, " and ' so that the text can stand in element content or a quoted attribute.
+std::string escape_html(std::string_view text);
+
+std::string login_page_html();
+// `user` is the signed-in user's name, or nothing for the anonymous view.
+std::string dashboard_page_html(std::string_view path, const std::optional<std::string>& user);
+// `origin` is "http://HOST:PORT" of the running service, for the link that carries credentials.
+std::string links_page_html(std::string_view origin);
+std::string windows_page_html();
+std::string attachment_page_html(std::string_view number);
+std::string downloads_page_html();
+std::string frame_external_page_html();
+std::string frame_failing_page_html();
+std::string permissions_page_html();
+std::string bridge_page_html();
+std::string status_page_html(int status);
+std::string slow_page_html(std::chrono::milliseconds waited);
+std::string browser_only_page_html(std::string_view path);
+std::string not_found_page_html(std::string_view path);
+
+}  // namespace vellumo::demo
