@@ -1,0 +1,95 @@
+#pragma once
+// The one record every handler shares. Created once by the entry and held through shared pointers
+// by every handler, hook, delegate and worker.
+//
+// Threads: `service_url` and `dashboard_url` are written before any handler exists and only read
+// afterwards, from any thread, without a lock. `attachment_counter` changes only by one atomic
+// read-and-add. The two guarded records are reached only through lock_main_session() and
+// lock_active_downloads(); no code path holds both, and neither is held while waiting for the
+// main thread.
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "app/fatal.h"
+#include "core/url/url.h"
+
+namespace vellumo::app {
+
+struct MainSession {
+  // These three are stored together and taken together; size and position mean nothing while
+  // reopen_url is absent.
+  std::optional<url::Url> reopen_url;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> saved_size;
+  std::optional<std::pair<std::int32_t, std::int32_t>> saved_position;
+  bool signed_in = false;
+  bool reset_pending = false;
+};
+
+struct DownloadEntry {
+  std::vector<std::string> reserved_paths;  // in order of reservation
+  std::uint64_t in_flight = 0;
+};
+
+using DownloadRegistry = std::unordered_map<std::string, DownloadEntry>;
+
+// A mutex whose record is not trusted after a holder ended abnormally while holding it (an
+// exception escaped the guarded section): the next lock stops the program with the lock's name.
+template <class T>
+class GuardedRecord {
+ public:
+  class Guard {
+   public:
+    explicit Guard(GuardedRecord& owner)
+        : owner_(owner), lock_(owner.mutex_), exceptions_(std::uncaught_exceptions()) {
+      if (owner_.broken_)
+        fatal_stop(owner_.name_);
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    ~Guard() {
+      if (std::uncaught_exceptions() > exceptions_)
+        owner_.broken_ = true;
+    }
+    T& operator*() { return owner_.value_; }
+    T* operator->() { return &owner_.value_; }
+
+   private:
+    GuardedRecord& owner_;
+    std::unique_lock<std::mutex> lock_;
+    int exceptions_;
+  };
+
+  GuardedRecord(std::string name, T value) : name_(std::move(name)), value_(std::move(value)) {}
+  Guard lock() { return Guard(*this); }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  std::mutex mutex_;
+  T value_;
+  bool broken_ = false;  // guarded by mutex_
+};
+
+struct AppState {
+  AppState(url::Url service, url::Url dashboard)
+      : service_url(std::move(service)), dashboard_url(std::move(dashboard)) {}
+
+  const url::Url service_url;
+  const url::Url dashboard_url;
+  std::atomic<std::uint64_t> attachment_counter{1};
+  GuardedRecord<MainSession> main_session{"main session", MainSession{}};
+  GuardedRecord<DownloadRegistry> active_downloads{"active downloads", DownloadRegistry{}};
+};
+
+using SharedState = std::shared_ptr<AppState>;
+
+}  // namespace vellumo::app

@@ -1,0 +1,112 @@
+#include "app/entry.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/fatal.h"
+#include "app/lifecycle.h"
+#include "core/config/generated_context.h"
+#include "core/url/url.h"
+
+namespace vellumo::app {
+namespace {
+
+constexpr std::size_t kContextStack = 8u * 1024u * 1024u;
+
+void error_line(const std::string& text) {
+  std::fprintf(stderr, "Error: %s\n", text.c_str());
+}
+
+// The generated configuration is built on a thread of its own with an 8 MiB stack; the entry waits
+// for it and is the only code that ever waits for a thread.
+Result<config::GeneratedContext> build_context_on_thread() {
+  struct Job {
+    std::optional<Result<config::GeneratedContext>> result;
+  } job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kContextStack);
+  pthread_t thread;
+  int rc = pthread_create(
+      &thread, &attr,
+      [](void* p) -> void* {
+        pthread_setname_np(pthread_self(), "generated-ctx");
+        static_cast<Job*>(p)->result.emplace(config::build_generated_context());
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0)
+    fatal_stop("unable to create thread with 8MiB stack");
+  pthread_join(thread, nullptr);
+  return std::move(*job.result);
+}
+
+shell::ShellConfig shell_config_from(const config::GeneratedContext& context, bool mock_capture) {
+  shell::ShellConfig out;
+  out.identifier = context.identifier;
+  out.product_name = context.product_name;
+  out.get_asset = [table = context.assets](std::string_view key) {
+    return config::get_asset(table, key);
+  };
+  out.default_window_icon.width = context.default_window_icon.width;
+  out.default_window_icon.height = context.default_window_icon.height;
+  out.default_window_icon.rgba.assign(context.default_window_icon.rgba.begin(),
+                                      context.default_window_icon.rgba.end());
+  out.mock_capture_devices = mock_capture;
+  return out;
+}
+
+std::string debug_form(const Error& e) {
+  std::string quoted;
+  for (char c : e.message) {
+    if (c == '"' || c == '\\')
+      quoted += '\\';
+    quoted += c;
+  }
+  return "Error { message: \"" + quoted + "\" }";
+}
+
+}  // namespace
+
+int run_entry(const EntryOptions& options, shell::Platform& platform) {
+  auto service = url::parse(options.service_url);
+  if (!service) {
+    error_line(std::string(url::describe(service.error())));
+    return 1;
+  }
+  auto dashboard = url::join(*service, "/dashboard");
+  if (!dashboard) {
+    error_line(std::string(url::describe(dashboard.error())));
+    return 1;
+  }
+  auto state = std::make_shared<AppState>(std::move(service.value()), std::move(dashboard.value()));
+
+  shell::AppBuilder builder;
+  builder.setup = [state](std::shared_ptr<shell::AppHandle> app) { return setup_app(state, app); };
+
+  auto context = build_context_on_thread();
+  if (!context) {
+    std::fprintf(stderr, "the generated application context failed during creation: %s\n",
+                 context.error().message.c_str());
+    std::fflush(stderr);
+    std::_Exit(101);
+  }
+
+  auto app =
+      platform.build(std::move(builder), shell_config_from(*context, options.mock_capture_devices));
+  if (!app) {
+    error_line(debug_form(app.error()));
+    return 1;
+  }
+  return (*app)->run([state](shell::AppHandle& handle, const shell::RunEvent& event) {
+    handle_run_event(state, handle, event);
+  });
+}
+
+}  // namespace vellumo::app

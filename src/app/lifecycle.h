@@ -1,0 +1,20 @@
+#pragma once
+// The setup step and the run-event handler. Main thread only (the shell calls them there).
+
+#include <memory>
+
+#include "app/app_state.h"
+#include "core/support/result.h"
+#include "shell/app.h"
+#include "shell/types.h"
+
+namespace vellumo::app {
+
+// Brings up the main window once the event loop runs; a failure is fatal to the caller.
+Result<void> setup_app(SharedState state, std::shared_ptr<shell::AppHandle> app);
+
+// Keeps the program alive when its last window closes; an exit with a status goes through.
+void handle_run_event(const SharedState& state, shell::AppHandle& app,
+                      const shell::RunEvent& event);
+
+}  // namespace vellumo::app

@@ -1,0 +1,16 @@
+#pragma once
+// The per-window hooks the factory installs besides the permission hook. Each returned hook is
+// called by the shell on the main thread and holds its own share of AppState.
+
+#include <memory>
+
+#include "app/app_state.h"
+#include "shell/app.h"
+
+namespace vellumo::app {
+
+shell::NewWindowHook make_new_window_hook(std::shared_ptr<shell::AppHandle> app, SharedState state);
+shell::PageLoadHook make_page_load_hook(SharedState state);
+shell::DownloadHooks make_download_hooks(SharedState state);
+
+}  // namespace vellumo::app

@@ -1,0 +1,261 @@
+#include "fake_shell.h"
+
+namespace vellumo::testing {
+namespace {
+
+class FakeNative final : public shell::NativeWebView {
+ public:
+  FakeNative(std::shared_ptr<FakeShell> shell, std::shared_ptr<FakeWindow> w)
+      : shell_(std::move(shell)), w_(std::move(w)) {}
+  std::string label() const override { return w_->spec.label; }
+  std::shared_ptr<shell::AppHandle> app() const override { return shell_; }
+  std::shared_ptr<shell::NavigationDelegate> navigation_delegate() const override {
+    return w_->current;
+  }
+  void set_navigation_delegate(std::shared_ptr<shell::NavigationDelegate> d) override {
+    shell_->record("set_delegate " + w_->spec.label);
+    w_->current = std::move(d);
+  }
+
+ private:
+  std::shared_ptr<FakeShell> shell_;
+  std::shared_ptr<FakeWindow> w_;
+};
+
+class FakeWebView final : public shell::WebView {
+ public:
+  FakeWebView(std::shared_ptr<FakeShell> shell, std::string label)
+      : shell_(std::move(shell)), label_(std::move(label)) {}
+  std::string label() const override { return label_; }
+  std::shared_ptr<shell::AppHandle> app() const override { return shell_; }
+  Result<std::string> current_url() const override {
+    auto w = shell_->window(label_);
+    if (!w)
+      return fail("web view gone");
+    return w->url;
+  }
+  Result<void> navigate(const std::string& url) override {
+    shell_->record("navigate " + label_ + " " + url);
+    if (shell_->fails("navigate"))
+      return fail("navigation refused");
+    auto w = shell_->window(label_);
+    if (!w)
+      return fail("web view gone");
+    w->url = url;
+    return Ok{};
+  }
+  Result<void> with_native(std::function<void(shell::NativeWebView&)> task) override {
+    if (shell_->fails("with_native"))
+      return fail("task not scheduled");
+    auto shell = shell_;
+    return shell_->post([shell, label = label_, task = std::move(task)] {
+      if (auto n = shell->native(label))
+        task(*n);
+    });
+  }
+
+ private:
+  std::shared_ptr<FakeShell> shell_;
+  std::string label_;
+};
+
+class FakeWindowHandle final : public shell::Window {
+ public:
+  FakeWindowHandle(std::shared_ptr<FakeShell> shell, std::string label)
+      : shell_(std::move(shell)), label_(std::move(label)) {}
+  std::string label() const override { return label_; }
+  std::shared_ptr<shell::WebView> web_view() const override {
+    return std::make_shared<FakeWebView>(shell_, label_);
+  }
+  Result<void> unminimize() override {
+    return request("unminimize", [](FakeWindow& w) { w.minimized = false; });
+  }
+  Result<void> show() override {
+    return request("show", [](FakeWindow& w) { w.visible = true; });
+  }
+  Result<void> focus() override {
+    return request("focus", [](FakeWindow&) {});
+  }
+  Result<shell::PhysicalSize> inner_size() const override {
+    auto w = shell_->window(label_);
+    if (!w)
+      return fail("window gone");
+    return shell::PhysicalSize{w->spec.inner_size.width, w->spec.inner_size.height};
+  }
+  Result<shell::PhysicalPosition> outer_position() const override {
+    return shell::PhysicalPosition{0, 0};
+  }
+  Result<void> set_size(shell::PhysicalSize) override {
+    return request("set_size", [](FakeWindow&) {});
+  }
+  Result<void> set_position(shell::PhysicalPosition) override {
+    return request("set_position", [](FakeWindow&) {});
+  }
+  Result<void> destroy() override {
+    return request("destroy", [](FakeWindow&) {});
+  }
+
+ private:
+  template <class F>
+  Result<void> request(const std::string& op, F f) {
+    shell_->record(op + " " + label_);
+    if (shell_->fails(op))
+      return fail(op + " refused");
+    auto w = shell_->window(label_);
+    if (!w)
+      return fail("window gone");
+    f(*w);
+    return Ok{};
+  }
+  std::shared_ptr<FakeShell> shell_;
+  std::string label_;
+};
+
+}  // namespace
+
+FakeShell::FakeShell() : main_thread_(std::this_thread::get_id()) {}
+
+std::vector<std::string> FakeShell::log() const {
+  std::lock_guard lock(mutex_);
+  return log_;
+}
+
+void FakeShell::record(std::string entry) {
+  std::lock_guard lock(mutex_);
+  log_.push_back(std::move(entry));
+}
+
+bool FakeShell::fails(const std::string& op) const {
+  std::lock_guard lock(mutex_);
+  return failing.count(op) != 0;
+}
+
+std::shared_ptr<FakeWindow> FakeShell::window(const std::string& label) const {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<shell::NativeWebView> FakeShell::native(const std::string& label) {
+  auto w = window(label);
+  if (!w)
+    return nullptr;
+  return std::make_shared<FakeNative>(shared_from_this(), w);
+}
+
+void FakeShell::pump() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(mutex_);
+      if (posted_.empty())
+        return;
+      task = std::move(posted_.front());
+      posted_.pop_front();
+    }
+    task();
+  }
+}
+
+Result<std::shared_ptr<shell::Window>> FakeShell::build_window(shell::WindowSpec spec) {
+  record("build " + spec.label + " " + spec.url);
+  if (fails("build"))
+    return fail("window could not be built");
+  auto w = std::make_shared<FakeWindow>();
+  w->url = spec.url;
+  if (!drop_inner_delegates)
+    w->current = w->inner;
+  std::string label = spec.label;
+  w->spec = std::move(spec);
+  {
+    std::lock_guard lock(mutex_);
+    if (windows_.count(label) != 0)
+      return fail("label in use");
+    windows_[label] = w;
+  }
+  return std::shared_ptr<shell::Window>(
+      std::make_shared<FakeWindowHandle>(shared_from_this(), label));
+}
+
+std::shared_ptr<shell::Window> FakeShell::get_window(const std::string& label) const {
+  if (!window(label))
+    return nullptr;
+  auto self = std::const_pointer_cast<FakeShell>(shared_from_this());
+  return std::make_shared<FakeWindowHandle>(self, label);
+}
+
+std::vector<std::shared_ptr<shell::Window>> FakeShell::windows() const {
+  std::vector<std::string> labels;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [label, w] : windows_)
+      labels.push_back(label);
+  }
+  std::vector<std::shared_ptr<shell::Window>> out;
+  for (const auto& l : labels)
+    out.push_back(get_window(l));
+  return out;
+}
+
+std::shared_ptr<shell::WebView> FakeShell::get_web_view(const std::string& label) const {
+  if (!window(label))
+    return nullptr;
+  auto self = std::const_pointer_cast<FakeShell>(shared_from_this());
+  return std::make_shared<FakeWebView>(self, label);
+}
+
+bool FakeShell::is_main_thread() const {
+  return std::this_thread::get_id() == main_thread_;
+}
+
+Result<void> FakeShell::run_on_main_and_wait(std::function<void()> task) {
+  // Inline on the main thread, like the real shell; tests drive workers with pump().
+  if (is_main_thread()) {
+    task();
+    return Ok{};
+  }
+  return fail("the fake shell runs main-thread waits only on its main thread");
+}
+
+Result<void> FakeShell::post(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  posted_.push_back(std::move(task));
+  return Ok{};
+}
+
+void FakeShell::exit(int status) {
+  record("exit " + std::to_string(status));
+  exit_status = status;
+}
+
+namespace {
+
+class FakeApp final : public shell::App {
+ public:
+  FakeApp(FakePlatform& platform, shell::AppBuilder builder)
+      : platform_(platform), builder_(std::move(builder)) {}
+  std::shared_ptr<shell::AppHandle> handle() override { return platform_.shell; }
+  int run(shell::RunEventHandler) override {
+    if (builder_.setup)
+      platform_.setup_result.emplace(builder_.setup(platform_.shell));
+    platform_.shell->pump();
+    return 0;
+  }
+
+ private:
+  FakePlatform& platform_;
+  shell::AppBuilder builder_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<shell::App>> FakePlatform::build(shell::AppBuilder builder,
+                                                        shell::ShellConfig cfg) {
+  ++builds;
+  if (fail_build)
+    return fail("menu could not be built");
+  config = std::move(cfg);
+  return std::unique_ptr<shell::App>(std::make_unique<FakeApp>(*this, std::move(builder)));
+}
+
+}  // namespace vellumo::testing

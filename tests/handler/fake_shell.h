@@ -1,0 +1,107 @@
+#pragma once
+// An in-memory shell that records every call, for deterministic tests of the product's handlers.
+// The thread that creates the FakeShell is its main thread; posted tasks run when the test pumps.
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/platform.h"
+
+namespace vellumo::testing {
+
+// The shell's own delegate as a test sees it: answers Allow and records what reached it.
+class RecordingDelegate final : public shell::NavigationDelegate {
+ public:
+  std::vector<std::string> calls;
+  void decide_policy_for_action(shell::NativeWebView&, const shell::NavigationAction& a,
+                                shell::DecisionHandler decide) override {
+    calls.push_back("action " + a.url.value_or("<none>"));
+    decide(shell::Policy::Allow);
+  }
+  void decide_policy_for_response(shell::NativeWebView&, const shell::NavigationResponse& r,
+                                  shell::DecisionHandler decide) override {
+    calls.push_back("response " + r.url.value_or("<none>"));
+    decide(shell::Policy::Allow);
+  }
+  void did_commit(shell::NativeWebView&) override { calls.push_back("commit"); }
+  void did_finish(shell::NativeWebView&) override { calls.push_back("finish"); }
+  void action_did_become_download(shell::NativeWebView&, const shell::NavigationAction&,
+                                  std::shared_ptr<shell::DownloadHandle>) override {
+    calls.push_back("action download");
+  }
+  void response_did_become_download(shell::NativeWebView&, const shell::NavigationResponse&,
+                                    std::shared_ptr<shell::DownloadHandle>) override {
+    calls.push_back("response download");
+  }
+};
+
+struct FakeWindow {
+  shell::WindowSpec spec;
+  std::string url;
+  std::shared_ptr<RecordingDelegate> inner = std::make_shared<RecordingDelegate>();
+  std::shared_ptr<shell::NavigationDelegate> current;
+  bool minimized = false;
+  bool visible = true;
+};
+
+class FakeShell final : public shell::AppHandle, public std::enable_shared_from_this<FakeShell> {
+ public:
+  FakeShell();
+
+  // Everything the product asked of the shell, in order ("build main about:blank",
+  // "set_delegate main", "navigate main URL", "unminimize main", ...).
+  std::vector<std::string> log() const;
+  std::shared_ptr<FakeWindow> window(const std::string& label) const;
+  // Runs the posted tasks on the calling thread (the main thread).
+  void pump();
+
+  // Failure injection: the next matching calls fail with this text.
+  std::set<std::string>
+      failing;  // "build", "with_native", "navigate", "unminimize", "show", "focus"
+  bool drop_inner_delegates = false;  // windows are built without a shell delegate
+  int exit_status = -1;
+
+  Result<std::shared_ptr<shell::Window>> build_window(shell::WindowSpec spec) override;
+  std::shared_ptr<shell::Window> get_window(const std::string& label) const override;
+  std::vector<std::shared_ptr<shell::Window>> windows() const override;
+  std::shared_ptr<shell::WebView> get_web_view(const std::string& label) const override;
+  bool is_main_thread() const override;
+  Result<void> run_on_main_and_wait(std::function<void()> task) override;
+  Result<void> post(std::function<void()> task) override;
+  void exit(int status) override;
+
+  // Used by the fake handles.
+  void record(std::string entry);
+  bool fails(const std::string& op) const;
+  std::shared_ptr<shell::NativeWebView> native(const std::string& label);
+
+ private:
+  std::thread::id main_thread_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> log_;
+  std::map<std::string, std::shared_ptr<FakeWindow>> windows_;
+  std::deque<std::function<void()>> posted_;
+};
+
+// A platform whose build either fails or hands out an app on a FakeShell; run() calls the setup
+// step and returns 0.
+class FakePlatform final : public shell::Platform {
+ public:
+  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
+  bool fail_build = false;
+  int builds = 0;
+  std::optional<shell::ShellConfig> config;
+  std::optional<Result<void>> setup_result;
+
+  Result<std::unique_ptr<shell::App>> build(shell::AppBuilder builder,
+                                            shell::ShellConfig config) override;
+};
+
+}  // namespace vellumo::testing

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "app/navigation_delegate.h"
+#include "app/window_factory.h"
+#include "fake_shell.h"
+
+namespace vellumo::app {
+namespace {
+
+using testing::FakeShell;
+
+SharedState make_state() {
+  auto service = url::parse("https://app.vellumo.example");
+  auto dashboard = url::join(*service, "/dashboard");
+  return std::make_shared<AppState>(std::move(service.value()), std::move(dashboard.value()));
+}
+
+struct Installed {
+  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
+  std::shared_ptr<testing::FakeWindow> window;
+};
+
+Installed install() {
+  Installed out;
+  auto built = build_window(make_state(), out.shell, "main",
+                            *url::parse("https://app.vellumo.example/dashboard"));
+  EXPECT_TRUE(built);
+  out.shell->pump();
+  out.window = out.shell->window("main");
+  return out;
+}
+
+std::optional<shell::Policy> decide_action(Installed& i, const shell::NavigationAction& action) {
+  std::optional<shell::Policy> answer;
+  auto native = i.shell->native("main");
+  i.window->current->decide_policy_for_action(*native, action,
+                                              [&](shell::Policy p) { answer = p; });
+  return answer;
+}
+
+TEST(VellumoNavigationDelegate, ReplacesTheShellsDelegateAndForwardsToIt) {
+  auto i = install();
+  ASSERT_TRUE(i.window->current);
+  EXPECT_NE(i.window->current, i.window->inner);
+  EXPECT_TRUE(dynamic_cast<VellumoNavigationDelegate*>(i.window->current.get()));
+
+  shell::NavigationAction action;
+  action.url = "https://app.vellumo.example/dashboard/inbox";
+  action.target_frame = shell::FrameInfo{true};
+  EXPECT_EQ(decide_action(i, action), shell::Policy::Allow);
+
+  auto native = i.shell->native("main");
+  shell::NavigationResponse response;
+  response.url = "https://app.vellumo.example/dashboard/inbox";
+  std::optional<shell::Policy> answer;
+  i.window->current->decide_policy_for_response(*native, response,
+                                                [&](shell::Policy p) { answer = p; });
+  EXPECT_EQ(answer, shell::Policy::Allow);
+  i.window->current->did_commit(*native);
+  i.window->current->did_finish(*native);
+  i.window->current->response_did_become_download(*native, response, nullptr);
+  EXPECT_EQ(i.window->inner->calls,
+            (std::vector<std::string>{"action https://app.vellumo.example/dashboard/inbox",
+                                      "response https://app.vellumo.example/dashboard/inbox",
+                                      "commit", "finish", "response download"}));
+}
+
+TEST(VellumoNavigationDelegate, CancelsEveryDecisionOnceTheShellsDelegateIsGone) {
+  auto i = install();
+  auto inner_calls_before = i.window->inner->calls.size();
+  i.window->inner.reset();  // the shell drops its delegate; only the weak reference remains
+
+  shell::NavigationAction action;
+  action.url = "https://app.vellumo.example/dashboard";
+  action.target_frame = shell::FrameInfo{true};
+  EXPECT_EQ(decide_action(i, action), shell::Policy::Cancel);
+
+  auto native = i.shell->native("main");
+  std::optional<shell::Policy> answer;
+  i.window->current->decide_policy_for_response(*native, shell::NavigationResponse{},
+                                                [&](shell::Policy p) { answer = p; });
+  EXPECT_EQ(answer, shell::Policy::Cancel);
+  i.window->current->did_finish(*native);  // dropped, and must not crash
+  EXPECT_EQ(inner_calls_before, 0u);
+}
+
+TEST(InstallNavigationDelegate, FailuresAreReportedAndLoadNothing) {
+  struct Case {
+    const char* name;
+    bool off_main_thread;
+    bool without_shell_delegate;
+    bool navigate_refused;
+    const char* line;
+    bool installed;
+  };
+  const Case cases[] = {
+      {"off the main thread", true, false, false,
+       "Vellumo could not configure the system WebView: WKWebView requires the main thread\n",
+       false},
+      {"no shell delegate", false, true, false,
+       "Vellumo could not configure the system WebView: WKWebView navigation delegate missing\n",
+       false},
+      {"navigation refused", false, false, true,
+       "Vellumo could not start navigation: navigation refused\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto shell = std::make_shared<FakeShell>();
+    shell->drop_inner_delegates = c.without_shell_delegate;
+    if (c.navigate_refused)
+      shell->failing.insert("navigate");
+    shell::WindowSpec spec;
+    spec.label = "main";
+    ASSERT_TRUE(shell->build_window(spec));
+    auto native = shell->native("main");
+    auto target = url::parse("https://app.vellumo.example/dashboard");
+
+    ::testing::internal::CaptureStderr();
+    if (c.off_main_thread) {
+      std::thread([&] { install_navigation_delegate(*native, *target, make_state()); }).join();
+    } else {
+      install_navigation_delegate(*native, *target, make_state());
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(
+        dynamic_cast<VellumoNavigationDelegate*>(shell->window("main")->current.get()) != nullptr,
+        c.installed);
+    if (!c.navigate_refused) {
+      EXPECT_EQ(shell->window("main")->url, "about:blank");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vellumo::app
