@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_printing.h"
+
 #include <chrono>
 #include <optional>
 #include <regex>

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_printing.h"
+
 #include <set>
 #include <string>
 #include <tuple>

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_printing.h"
+
 #include <chrono>
 #include <future>
 #include <thread>
@@ -168,9 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "href=\"/dashboard/attachments/1\" target=\"_blank\""},
         RouteCase{"downloads", "/dashboard/downloads", 200, kHtml, "href=\"/files/report.pdf\""},
         RouteCase{"external_frame", "/dashboard/frames/external", 200, kHtml,
-                  "<iframe id=\"frame\" src=\"https://example.org/embedded\""},
+                  "src=\"https://example.org/embedded\"></iframe>"},
         RouteCase{"failing_frame", "/dashboard/frames/failing", 200, kHtml,
-                  "<iframe id=\"frame\" src=\"/status/503\""},
+                  "src=\"/status/503\"></iframe>"},
         RouteCase{"permissions", "/permissions", 200, kHtml, "getUserMedia({video: true"},
         RouteCase{"bridge", "/bridge", 200, kHtml, "report('bridge'"},
         RouteCase{"browser_only", "/partners/ticketdealer/42", 200, kHtml, "Ticketpartner"},
@@ -218,7 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    "ber M\xC3\xA4rz 2024.txt"},
                       DownloadCase{"hostile_name", "/files/hostile-name",
                                    "text/plain; charset=utf-8", "filename=\"../../etc/passwd\"",
-                                   "../../etc/passwd"}),
+                                   // The header carries the whole path; a parser keeps only
+                                   // its last component.
+                                   "passwd"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ServiceTest, AStatusOverrideReplacesThePathsAnswerUntilCleared) {

@@ -192,9 +192,9 @@ std::string escape_html(std::string_view text) {
 
 std::string login_page_html() {
   auto field = [](std::string_view id, std::string_view type, std::string_view value, Block b) {
-    return "<input class=\"block\" id=\"" + std::string(id) + "\" name=\"" + std::string(id) +
-           "\" type=\"" + std::string(type) + "\" value=\"" + std::string(value) + "\" style=\"" +
-           place(b) + "\">\n";
+    return "<input class=\"block\" id=\"" + std::string(id) + "\" style=\"" + place(b) +
+           "\" name=\"" + std::string(id) + "\" type=\"" + std::string(type) + "\" value=\"" +
+           std::string(value) + "\">\n";
   };
   std::string form = "<form method=\"post\" action=\"/login\">\n";
   form += field("user", "text", "demo", login_page::kUserField);
@@ -439,9 +439,9 @@ std::string downloads_page_html() {
 
 namespace {
 std::string frame_page(std::string_view title, std::string_view src) {
-  std::string frame = "<iframe id=\"frame\" src=\"" + escape_html(src) +
-                      "\" style=\"position:absolute;border:2px solid #333;box-sizing:border-box;" +
-                      place(frame_pages::kFrame) + "\"></iframe>\n";
+  std::string frame = "<iframe id=\"frame\" style=\"" + place(frame_pages::kFrame) +
+                      ";position:absolute;border:2px solid #333;box-sizing:border-box\" src=\"" +
+                      escape_html(src) + "\"></iframe>\n";
   return render_page(title, colours::kFrames, {}, frame);
 }
 }  // namespace
