@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "test_files.h"
@@ -45,6 +46,7 @@ TEST(BuiltInAssets, EveryCallDecompressesIntoItsOwnBuffer) {
 struct MissingKeyCase {
   const char* name;
   std::string key;
+  friend void PrintTo(const MissingKeyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MissingKey : public ::testing::TestWithParam<MissingKeyCase> {};

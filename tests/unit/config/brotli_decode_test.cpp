@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct RejectedCase {
   const char* name;
   Bytes stored;
   std::size_t max_size = kMaxDecodedSize;
+  friend void PrintTo(const RejectedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RejectedStream : public ::testing::TestWithParam<RejectedCase> {};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace vellumo::config {
@@ -11,6 +12,7 @@ struct ValidCase {
   const char* name;
   std::string text;
   SemVer expected;
+  friend void PrintTo(const ValidCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ValidVersion : public ::testing::TestWithParam<ValidCase> {};
@@ -47,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct InvalidCase {
   const char* name;
   std::string text;
+  friend void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class InvalidVersion : public ::testing::TestWithParam<InvalidCase> {};
