@@ -1,0 +1,141 @@
+#include "screenshot.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace vellumo::e2e {
+namespace {
+
+struct ObjectUnref {
+  void operator()(void* object) const { g_object_unref(object); }
+};
+struct ErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+
+Result<Image> capture(const Session& session, const std::string& source, const std::string& name) {
+  const auto file = session.artifacts() / (name + ".png");
+  // import reads the X server's framebuffer; there is no compositor under Xvfb, so what it sees is
+  // what a user would.
+  auto result =
+      session.run({"import", "-window", source, "png:" + file.string()}, std::chrono::seconds(20));
+  if (!result) {
+    return fail(result.error());
+  }
+  if (!result->status.exited_with(0)) {
+    return fail("import -window " + source + ": " + describe(result->status) + ": " + result->err);
+  }
+  return load_png(file);
+}
+
+}  // namespace
+
+Result<Rgb> parse_rgb(const std::string& text) {
+  std::string_view hex(text);
+  if (!hex.empty() && hex.front() == '#') {
+    hex.remove_prefix(1);
+  }
+  unsigned value = 0;
+  auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
+  if (hex.size() != 6 || ec != std::errc() || end != hex.data() + hex.size()) {
+    return fail("not a colour: \"" + text + "\"");
+  }
+  return Rgb{static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
+             static_cast<std::uint8_t>(value)};
+}
+
+std::string to_hex(Rgb colour) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", colour.r, colour.g, colour.b);
+  return buffer;
+}
+
+Rgb Image::at(int x, int y) const {
+  const auto i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)) *
+                 3;
+  return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+double fraction_near(const Image& image, Rgb colour, int tolerance, std::optional<Rect> region) {
+  Rect r = region.value_or(Rect{0, 0, image.width, image.height});
+  const int x0 = std::max(0, r.x);
+  const int y0 = std::max(0, r.y);
+  const int x1 = std::min(image.width, r.x + r.width);
+  const int y1 = std::min(image.height, r.y + r.height);
+  if (x1 <= x0 || y1 <= y0) {
+    return 0.0;
+  }
+  auto near = [tolerance](std::uint8_t a, std::uint8_t b) { return std::abs(a - b) <= tolerance; };
+  std::size_t hits = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const Rgb p = image.at(x, y);
+      if (near(p.r, colour.r) && near(p.g, colour.g) && near(p.b, colour.b)) {
+        ++hits;
+      }
+    }
+  }
+  return static_cast<double>(hits) / (static_cast<double>(x1 - x0) * (y1 - y0));
+}
+
+Rgb dominant_colour(const Image& image) {
+  std::map<std::uint32_t, std::size_t> counts;
+  for (std::size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+    ++counts[(std::uint32_t{image.rgb[i]} << 16) | (std::uint32_t{image.rgb[i + 1]} << 8) |
+             image.rgb[i + 2]];
+  }
+  std::uint32_t best = 0;
+  std::size_t best_count = 0;
+  for (const auto& [value, count] : counts) {
+    if (count > best_count) {
+      best = value;
+      best_count = count;
+    }
+  }
+  return Rgb{static_cast<std::uint8_t>(best >> 16), static_cast<std::uint8_t>(best >> 8),
+             static_cast<std::uint8_t>(best)};
+}
+
+Result<Image> load_png(const std::filesystem::path& file) {
+  GError* raw_error = nullptr;
+  std::unique_ptr<GdkPixbuf, ObjectUnref> pixbuf(
+      gdk_pixbuf_new_from_file(file.c_str(), &raw_error));
+  std::unique_ptr<GError, ErrorFree> error(raw_error);
+  if (!pixbuf) {
+    return fail("cannot load " + file.string() + ": " + (error ? error->message : "unknown"));
+  }
+  if (gdk_pixbuf_get_colorspace(pixbuf.get()) != GDK_COLORSPACE_RGB ||
+      gdk_pixbuf_get_bits_per_sample(pixbuf.get()) != 8) {
+    return fail(file.string() + ": not 8-bit RGB");
+  }
+  Image image;
+  image.width = gdk_pixbuf_get_width(pixbuf.get());
+  image.height = gdk_pixbuf_get_height(pixbuf.get());
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf.get());
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf.get());
+  const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf.get());
+  image.rgb.reserve(static_cast<std::size_t>(image.width) * image.height * 3);
+  for (int y = 0; y < image.height; ++y) {
+    const guint8* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < image.width; ++x) {
+      const guint8* p = row + static_cast<std::ptrdiff_t>(x) * channels;
+      image.rgb.insert(image.rgb.end(), {p[0], p[1], p[2]});
+    }
+  }
+  return image;
+}
+
+Result<Image> capture_window(const Session& session, WindowId window, const std::string& name) {
+  return capture(session, std::to_string(window), name);
+}
+
+Result<Image> capture_screen(const Session& session, const std::string& name) {
+  return capture(session, "root", name);
+}
+
+}  // namespace vellumo::e2e

@@ -1,0 +1,141 @@
+// The process owner under the harness: exit statuses, output capture, exact environments and, above
+// all, that deadlines hold and nothing a test started survives it.
+
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "harness/deadline.h"
+#include "harness/process.h"
+#include "harness/temp_dir.h"
+
+namespace vellumo::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// True if `pid` is gone or only a zombie waiting for its parent to collect it.
+bool dead(pid_t pid) {
+  if (::kill(pid, 0) != 0) {
+    return true;
+  }
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  auto close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto dir = TempDir::create("vellumo-e2e-process-test");
+    ASSERT_TRUE(dir) << dir.error().message;
+    dir_.emplace(std::move(dir).value());
+  }
+
+  Result<std::unique_ptr<Process>> spawn_shell(const std::string& script) {
+    return Process::spawn(SpawnSpec{.argv = {"sh", "-c", script},
+                                    .env = {"PATH=/usr/bin:/bin"},
+                                    .stdout_path = dir() / "out",
+                                    .stderr_path = dir() / "err",
+                                    .working_dir = dir()});
+  }
+  const std::filesystem::path& dir() const { return dir_->path(); }
+
+  std::optional<TempDir> dir_;
+};
+
+TEST_F(ProcessTest, ReportsExitCodeAndKeepsBothOutputStreams) {
+  auto process = spawn_shell("echo to-out; echo to-err >&2; exit 3");
+  ASSERT_TRUE(process) << process.error().message;
+  auto status = (*process)->wait_exit(10s);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->exited_with(3)) << describe(*status);
+  EXPECT_EQ((*process)->stdout_text(), "to-out\n");
+  EXPECT_EQ((*process)->stderr_text(), "to-err\n");
+}
+
+TEST_F(ProcessTest, ReportsDeathBySignal) {
+  auto process = spawn_shell("kill -SEGV $$");
+  ASSERT_TRUE(process) << process.error().message;
+  auto status = (*process)->wait_exit(10s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->signal, SIGSEGV) << describe(*status);
+  EXPECT_FALSE(status->exited_with(0));
+}
+
+TEST_F(ProcessTest, GetsExactlyTheGivenEnvironment) {
+  ASSERT_EQ(setenv("VELLUMO_E2E_LEAK_MARKER", "leaked", 1), 0);
+  auto process = Process::spawn(SpawnSpec{.argv = {"env"},
+                                          .env = {"ONLY=this"},
+                                          .stdout_path = dir() / "out",
+                                          .stderr_path = dir() / "err",
+                                          .working_dir = {}});
+  unsetenv("VELLUMO_E2E_LEAK_MARKER");
+  ASSERT_TRUE(process) << process.error().message;
+  ASSERT_TRUE((*process)->wait_exit(10s));
+  EXPECT_EQ((*process)->stdout_text(), "ONLY=this\n");
+}
+
+TEST_F(ProcessTest, WaitGivesUpAtItsDeadline) {
+  auto process = spawn_shell("exec sleep 60");
+  ASSERT_TRUE(process) << process.error().message;
+  const auto start = Clock::now();
+  EXPECT_FALSE((*process)->wait_exit(300ms));
+  const auto waited = Clock::now() - start;
+  EXPECT_GE(waited, 300ms);
+  EXPECT_LT(waited, 3s);
+  EXPECT_TRUE((*process)->running());
+  (*process)->terminate(5s);
+  auto status = (*process)->wait_exit(0ms);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->signal, SIGTERM) << describe(*status);
+}
+
+TEST_F(ProcessTest, TerminateFallsBackToKillForAProgramIgnoringTerm) {
+  auto process = spawn_shell("trap '' TERM; echo ready; while :; do sleep 0.05; done");
+  ASSERT_TRUE(process) << process.error().message;
+  ASSERT_TRUE(poll_until([&] { return (*process)->stdout_text() == "ready\n"; }, 10s));
+  const auto start = Clock::now();
+  (*process)->terminate(300ms);
+  EXPECT_LT(Clock::now() - start, 5s);
+  auto status = (*process)->wait_exit(0ms);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->signal, SIGKILL) << describe(*status);
+}
+
+TEST_F(ProcessTest, EndingTheProgramEndsWhatItStarted) {
+  pid_t grandchild = 0;
+  {
+    auto process = spawn_shell("sleep 300 & echo $! > child.pid; wait");
+    ASSERT_TRUE(process) << process.error().message;
+    ASSERT_TRUE(poll_until([&] { return read_file(dir() / "child.pid").ends_with("\n"); }, 10s));
+    grandchild = std::stoi(read_file(dir() / "child.pid"));
+    ASSERT_FALSE(dead(grandchild));
+  }
+  EXPECT_TRUE(poll_until([&] { return dead(grandchild); }, 5s))
+      << "process " << grandchild << " outlived its owner";
+}
+
+TEST_F(ProcessTest, CommandThatHangsIsKilledAtItsDeadline) {
+  const auto start = Clock::now();
+  auto result = run_command({"sleep", "60"}, {"PATH=/usr/bin:/bin"}, dir(), 300ms);
+  EXPECT_FALSE(result);
+  EXPECT_LT(Clock::now() - start, 5s);
+}
+
+TEST_F(ProcessTest, MissingProgramIsAnErrorNotACrash) {
+  auto process = Process::spawn(SpawnSpec{.argv = {"vellumo-no-such-program"},
+                                          .env = {},
+                                          .stdout_path = dir() / "out",
+                                          .stderr_path = dir() / "err",
+                                          .working_dir = {}});
+  ASSERT_FALSE(process);
+  EXPECT_NE(process.error().message.find("vellumo-no-such-program"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vellumo::e2e

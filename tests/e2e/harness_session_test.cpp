@@ -1,0 +1,157 @@
+// A session is a private desktop: its own display, bus and HOME, nothing inherited from the
+// developer's environment, and nothing left behind when it ends.
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "harness/deadline.h"
+#include "harness/gtest_support.h"
+#include "harness/session.h"
+
+namespace vellumo::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool gone_or_zombie(pid_t pid) {
+  if (::kill(pid, 0) != 0) {
+    return true;
+  }
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  auto close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+std::unique_ptr<Session> start_session(const std::string& suffix = "",
+                                       const Environment& extra_env = {}) {
+  SessionOptions options;
+  options.name = current_test_name() + suffix;
+  options.extra_env = extra_env;
+  auto session = Session::start(options);
+  EXPECT_TRUE(session) << session.error().message;
+  return session ? std::move(session).value() : nullptr;
+}
+
+std::string value_of(const Environment& env, const std::string& name) {
+  for (const auto& entry : env) {
+    if (entry.rfind(name + "=", 0) == 0) {
+      return entry.substr(name.size() + 1);
+    }
+  }
+  return {};
+}
+
+TEST(SessionTest, DisplayIsFreshAndLargeEnoughForTheMainWindow) {
+  auto session = start_session();
+  ASSERT_TRUE(session);
+  const char* outer = std::getenv("DISPLAY");
+  EXPECT_NE(session->display(), outer != nullptr ? outer : "");
+  auto info = session->run({"xdpyinfo"});
+  ASSERT_TRUE(info) << info.error().message;
+  ASSERT_TRUE(info->status.exited_with(0)) << info->err;
+  EXPECT_NE(info->out.find("dimensions:    1600x1200 pixels"), std::string::npos) << info->out;
+}
+
+TEST(SessionTest, BusIsPrivateAndCanStartNoServices) {
+  auto session = start_session();
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->bus_address().rfind("unix:path=" + session->root().string() + "/", 0), 0u)
+      << session->bus_address();
+  auto names = session->run({"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                             "--object-path", "/org/freedesktop/DBus", "--method",
+                             "org.freedesktop.DBus.ListActivatableNames"});
+  ASSERT_TRUE(names) << names.error().message;
+  ASSERT_TRUE(names->status.exited_with(0)) << names->err;
+  EXPECT_EQ(names->out, "(['org.freedesktop.DBus'],)\n");
+}
+
+TEST(SessionTest, HomeAndXdgFoldersArePrivate) {
+  auto session = start_session();
+  ASSERT_TRUE(session);
+  const auto& env = session->env();
+  EXPECT_EQ(value_of(env, "HOME"), session->home().string());
+  EXPECT_TRUE(std::filesystem::is_directory(session->downloads()));
+  struct stat st {};
+  ASSERT_EQ(stat(value_of(env, "XDG_RUNTIME_DIR").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  for (const char* name :
+       {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+    EXPECT_EQ(value_of(env, name).rfind(session->home().string() + "/", 0), 0u) << name;
+  }
+}
+
+TEST(SessionTest, LaunchedProgramSeesOnlyTheSessionEnvironment) {
+  ASSERT_EQ(setenv("VELLUMO_E2E_LEAK_MARKER", "leaked", 1), 0);
+  auto session = start_session("", {"GDK_BACKEND=x11", "EXTRA=1"});
+  unsetenv("VELLUMO_E2E_LEAK_MARKER");
+  ASSERT_TRUE(session);
+  auto process = session->launch("env", {"env"}, {"PER_LAUNCH=2"});
+  ASSERT_TRUE(process) << process.error().message;
+  auto status = (*process)->wait_exit(10s);
+  ASSERT_TRUE(status);
+  const auto out = (*process)->stdout_text();
+  EXPECT_NE(out.find("DISPLAY=" + session->display() + "\n"), std::string::npos);
+  EXPECT_NE(out.find("DBUS_SESSION_BUS_ADDRESS=" + session->bus_address() + "\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1\n"), std::string::npos);
+  EXPECT_NE(out.find("EXTRA=1\n"), std::string::npos);
+  EXPECT_NE(out.find("PER_LAUNCH=2\n"), std::string::npos);
+  EXPECT_EQ(out.find("VELLUMO_E2E_LEAK_MARKER"), std::string::npos);
+  // An override replaces the session's entry instead of adding a second one.
+  EXPECT_EQ(out.find("GDK_BACKEND="), out.rfind("GDK_BACKEND="));
+  // Output lands in the artefact folder, which outlives the session.
+  EXPECT_TRUE(std::filesystem::exists(session->artifacts() / "env.stdout"));
+}
+
+TEST(SessionTest, TwoSessionsShareNothing) {
+  auto first = start_session(".first");
+  auto second = start_session(".second");
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first->display(), second->display());
+  EXPECT_NE(first->bus_address(), second->bus_address());
+  EXPECT_NE(first->home(), second->home());
+}
+
+TEST(SessionTest, EndingTheSessionEndsEverythingItStartedAndRemovesItsFolders) {
+  pid_t xvfb = 0;
+  pid_t bus = 0;
+  pid_t client = 0;
+  pid_t helper = 0;
+  std::filesystem::path root;
+  std::string display;
+  {
+    auto session = start_session();
+    ASSERT_TRUE(session);
+    xvfb = session->display_server_pid();
+    bus = session->bus_pid();
+    root = session->root();
+    display = session->display();
+    // Stands in for a client that leaves a helper process of its own running.
+    auto process = session->launch(
+        "tree", {"sh", "-c", "sleep 300 & echo $! > \"$HOME/helper.pid\"; exec sleep 300"});
+    ASSERT_TRUE(process) << process.error().message;
+    client = (*process)->pid();
+    const auto pid_file = session->home() / "helper.pid";
+    ASSERT_TRUE(poll_until(
+        [&] {
+          std::ifstream in(pid_file);
+          return static_cast<bool>(in >> helper);
+        },
+        10s));
+  }
+  for (pid_t pid : {xvfb, bus, client, helper}) {
+    EXPECT_TRUE(poll_until([&] { return gone_or_zombie(pid); }, 5s)) << "pid " << pid << " lives";
+  }
+  EXPECT_FALSE(std::filesystem::exists(root));
+  // Xvfb ended cleanly: its socket is gone, so the display number is free again.
+  EXPECT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1)));
+}
+
+}  // namespace
+}  // namespace vellumo::e2e
