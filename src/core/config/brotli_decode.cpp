@@ -12,8 +12,8 @@ struct DecoderDeleter {
 };
 using Decoder = std::unique_ptr<BrotliDecoderState, DecoderDeleter>;
 
-// Output is requested in pieces of this size, so a small asset never reserves more than it needs
-// and a large one grows without trusting any length the stream might imply.
+// Output is requested in pieces of this size: the buffer grows with what the decoder actually
+// produces, never with a length the stream might claim.
 constexpr std::size_t kPiece = 16 * 1024;
 
 }  // namespace
