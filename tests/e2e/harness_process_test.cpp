@@ -2,6 +2,8 @@
 // all, that deadlines hold and nothing a test started survives it.
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -118,6 +120,26 @@ TEST_F(ProcessTest, EndingTheProgramEndsWhatItStarted) {
   }
   EXPECT_TRUE(poll_until([&] { return dead(grandchild); }, 5s))
       << "process " << grandchild << " outlived its owner";
+}
+
+TEST_F(ProcessTest, ProgramDiesWithATestRunnerThatCrashedBeforeTeardown) {
+  // Plays a test runner that starts a program and then dies without running any destructor.
+  pid_t runner = fork();
+  ASSERT_GE(runner, 0);
+  if (runner == 0) {
+    auto process = spawn_shell("exec sleep 300");
+    if (process) {
+      std::ofstream(dir() / "program.pid") << (*process)->pid() << "\n";
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(runner, &status, 0), runner);
+  pid_t program = 0;
+  std::ifstream(dir() / "program.pid") >> program;
+  ASSERT_GT(program, 1);
+  EXPECT_TRUE(poll_until([&] { return dead(program); }, 5s))
+      << "program " << program << " lives on";
 }
 
 TEST_F(ProcessTest, CommandThatHangsIsKilledAtItsDeadline) {

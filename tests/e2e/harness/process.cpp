@@ -3,11 +3,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "deadline.h"
@@ -15,22 +17,6 @@
 
 namespace vellumo::e2e {
 namespace {
-
-// Owns the posix_spawn attribute and file-action objects for one spawn.
-struct SpawnAttributes {
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_t actions;
-  SpawnAttributes() {
-    posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_init(&actions);
-  }
-  ~SpawnAttributes() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-  }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-};
 
 ExitStatus from_wait_status(int status) {
   if (WIFSIGNALED(status)) {
@@ -47,6 +33,92 @@ std::vector<char*> c_strings(const std::vector<std::string>& strings) {
   }
   out.push_back(nullptr);
   return out;
+}
+
+// PATH of the test runner: the program is looked up there, not in the child's environment.
+std::string env_path() {
+  const char* path = std::getenv("PATH");
+  return path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+}
+
+[[noreturn]] void child_fail(int report_fd) {
+  int e = errno;
+  ssize_t ignored = write(report_fd, &e, sizeof e);
+  (void)ignored;
+  _exit(127);
+}
+
+bool redirect(const char* file, int flags, int target) {
+  int fd = open(file, flags, 0644);
+  if (fd < 0) {
+    return false;
+  }
+  if (fd != target) {
+    if (dup2(fd, target) < 0) {
+      return false;
+    }
+    close(fd);
+  }
+  return true;
+}
+
+// In the forked child. Only async-signal-safe calls: the test runner may have other threads.
+[[noreturn]] void run_child(const SpawnSpec& spec, std::vector<char*>& argv,
+                            std::vector<char*>& envp, const std::string& path, pid_t parent,
+                            int report_fd) {
+  // A group of its own, so the whole tree it starts can be signalled at once.
+  setpgid(0, 0);
+  // If the test runner dies without tearing down (a crash, a kill by the test driver), the
+  // program goes with it instead of holding a display or a port.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) {
+    _exit(127);
+  }
+  // The test runner may block or ignore signals; the program starts with defaults.
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    signal(sig, SIG_DFL);
+  }
+  if (!redirect("/dev/null", O_RDONLY, 0) ||
+      !redirect(spec.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1) ||
+      !redirect(spec.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2)) {
+    child_fail(report_fd);
+  }
+  if (!spec.working_dir.empty() && chdir(spec.working_dir.c_str()) != 0) {
+    child_fail(report_fd);
+  }
+  // execvpe would search the child's PATH; search the runner's, as a shell would for its own child.
+  const char* program = argv[0];
+  if (std::strchr(program, '/') != nullptr) {
+    execve(program, argv.data(), envp.data());
+    child_fail(report_fd);
+  }
+  char candidate[4096];
+  const char* dir = path.c_str();
+  int last_errno = ENOENT;
+  for (;;) {
+    const char* colon = std::strchr(dir, ':');
+    std::size_t dir_len =
+        colon != nullptr ? static_cast<std::size_t>(colon - dir) : std::strlen(dir);
+    std::size_t prog_len = std::strlen(program);
+    if (dir_len + 1 + prog_len + 1 <= sizeof candidate) {
+      std::memcpy(candidate, dir, dir_len);
+      candidate[dir_len] = '/';
+      std::memcpy(candidate + dir_len + 1, program, prog_len + 1);
+      execve(candidate, argv.data(), envp.data());
+      if (errno != ENOENT && errno != ENOTDIR) {
+        last_errno = errno;
+      }
+    }
+    if (colon == nullptr) {
+      break;
+    }
+    dir = colon + 1;
+  }
+  errno = last_errno;
+  child_fail(report_fd);
 }
 
 }  // namespace
@@ -78,32 +150,39 @@ Result<std::unique_ptr<Process>> Process::spawn(const SpawnSpec& spec) {
   if (spec.argv.empty()) {
     return fail("spawn: empty command line");
   }
-  SpawnAttributes sa;
-  // A group of its own, so the whole tree it starts can be signalled at once.
-  posix_spawnattr_setpgroup(&sa.attr, 0);
-  // The test runner may block or ignore signals; the child starts with defaults.
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t all;
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&sa.attr, &none);
-  posix_spawnattr_setsigdefault(&sa.attr, &all);
-  posix_spawnattr_setflags(&sa.attr,
-                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawn_file_actions_addopen(&sa.actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&sa.actions, 1, spec.stdout_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&sa.actions, 2, spec.stderr_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (!spec.working_dir.empty()) {
-    posix_spawn_file_actions_addchdir_np(&sa.actions, spec.working_dir.c_str());
-  }
+  // Everything the child needs is prepared before fork: after it, only async-signal-safe calls.
   auto argv = c_strings(spec.argv);
   auto envp = c_strings(spec.env);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, argv[0], &sa.actions, &sa.attr, argv.data(), envp.data());
-  if (rc != 0) {
-    return fail("cannot start " + join_argv(spec.argv) + ": " + std::strerror(rc));
+  const std::string path = env_path();
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    return fail(std::string("pipe: ") + std::strerror(errno));
+  }
+  const pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid < 0) {
+    int e = errno;
+    close(report[0]);
+    close(report[1]);
+    return fail(std::string("fork: ") + std::strerror(e));
+  }
+  if (pid == 0) {
+    run_child(spec, argv, envp, path, parent, report[1]);
+  }
+  close(report[1]);
+  // The child writes errno here if it could not start the program; a successful exec closes the
+  // pipe without a word.
+  int child_errno = 0;
+  ssize_t n;
+  do {
+    n = read(report[0], &child_errno, sizeof child_errno);
+  } while (n < 0 && errno == EINTR);
+  close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof child_errno)) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return fail("cannot start " + join_argv(spec.argv) + ": " + std::strerror(child_errno));
   }
   return std::unique_ptr<Process>(
       new Process(pid, spec.argv[0], spec.stdout_path, spec.stderr_path));
