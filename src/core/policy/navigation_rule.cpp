@@ -1,0 +1,31 @@
+#include "core/policy/navigation_rule.h"
+
+#include "core/policy/link_class.h"
+
+namespace vellumo::policy {
+
+Verdict navigation_verdict(const url::Url& target, bool main_frame, const url::Url& service) {
+  const std::string text = target.href();
+  if (text == "about:blank" || text == "about:srcdoc")
+    return Verdict::Proceed;
+
+  if (is_error_page_url(target)) {
+    if (!main_frame)
+      return Verdict::Cancel;
+    if (!target.query())
+      return Verdict::Proceed;
+    return *target.query() == "retry" ? Verdict::CancelAndRetry : Verdict::Cancel;
+  }
+
+  switch (classify_link(target, service)) {
+    case LinkClass::InApp:
+      return Verdict::Proceed;
+    case LinkClass::External:
+      return main_frame ? Verdict::CancelAndOpenBrowser : Verdict::Cancel;
+    case LinkClass::Blocked:
+      return Verdict::Cancel;
+  }
+  return Verdict::Cancel;
+}
+
+}  // namespace vellumo::policy
