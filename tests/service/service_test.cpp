@@ -364,6 +364,22 @@ TEST_F(ServiceTest, StoppingDropsHeldBackAnswersAtOnce) {
   EXPECT_FALSE(slow.get().ok);
 }
 
+// The end-to-end tests take the service away and bring it back on the same port, as a network
+// outage and its end; connections of the first run must not keep the port.
+TEST_F(ServiceTest, StartsAgainOnTheSamePortRightAfterStopping) {
+  ASSERT_TRUE(client_.get(url("/dashboard")).ok);
+  std::uint16_t port = service_->port();
+  service_.reset();
+  ServiceOptions options;
+  options.port = port;
+  auto again = DemoService::start(options);
+  ASSERT_TRUE(again.ok()) << again.error().message;
+  HttpResponse r = client_.get("http://127.0.0.1:" + std::to_string(port) + "/dashboard");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ((*again)->requests().size(), 1u);
+}
+
 struct HostCase {
   std::string name;
   std::string host;

@@ -31,7 +31,10 @@ namespace paths {
 inline constexpr std::string_view kRoot = "/";  // 303 to /dashboard
 inline constexpr std::string_view kLogin = "/login";
 inline constexpr std::string_view kLogout = "/logout";
-inline constexpr std::string_view kDashboard = "/dashboard";  // and every path below "/dashboard/"
+// /dashboard and every path below "/dashboard/" are served with or without a session: the client's
+// first start must land on a dashboard, so the demo has an anonymous view, and a signed-in user is
+// named on the page. Only the client's handling of /login and /dashboard tells signed-in state.
+inline constexpr std::string_view kDashboard = "/dashboard";
 inline constexpr std::string_view kLinks = "/dashboard/links";
 inline constexpr std::string_view kWindows = "/dashboard/windows";
 inline constexpr std::string_view kAttachmentPrefix = "/dashboard/attachments/";  // + number
