@@ -2,6 +2,11 @@
 
 #include <cstdio>
 
+#include "app/error_page.h"
+#include "app/system_browser.h"
+#include "core/policy/load_failure.h"
+#include "core/policy/navigation_rule.h"
+
 namespace vellumo::app {
 
 VellumoNavigationDelegate::VellumoNavigationDelegate(std::shared_ptr<shell::AppHandle> shell,
@@ -18,21 +23,88 @@ VellumoNavigationDelegate::VellumoNavigationDelegate(std::shared_ptr<shell::AppH
 void VellumoNavigationDelegate::decide_policy_for_action(shell::NativeWebView& view,
                                                          const shell::NavigationAction& action,
                                                          shell::DecisionHandler decide) {
-  if (auto inner = inner_.lock()) {
-    inner->decide_policy_for_action(view, action, std::move(decide));
-  } else {
-    decide(shell::Policy::Cancel);
+  auto inner = inner_.lock();
+  auto forward = [&] {
+    if (inner) {
+      inner->decide_policy_for_action(view, action, std::move(decide));
+    } else {
+      decide(shell::Policy::Cancel);
+    }
+  };
+  // A request for a new window is not judged here: the new-window hook decides.
+  if (!action.target_frame)
+    return forward();
+  auto target =
+      action.url ? url::parse(*action.url)
+                 : Result<url::Url, url::ParseError>(fail(url::ParseError::kRelativeWithoutBase));
+  if (!target)
+    return decide(shell::Policy::Cancel);
+  if (!decide_navigation(state_, shell_, label_, *target, action.target_frame->main_frame)) {
+    return decide(shell::Policy::Cancel);
   }
+  forward();
 }
 
 void VellumoNavigationDelegate::decide_policy_for_response(
     shell::NativeWebView& view, const shell::NavigationResponse& response,
     shell::DecisionHandler decide) {
-  if (auto inner = inner_.lock()) {
-    inner->decide_policy_for_response(view, response, std::move(decide));
-  } else {
-    decide(shell::Policy::Cancel);
+  auto inner = inner_.lock();
+  auto forward = [&] {
+    if (inner) {
+      inner->decide_policy_for_response(view, response, std::move(decide));
+    } else {
+      decide(shell::Policy::Cancel);
+    }
+  };
+  if (!response.http)
+    return forward();
+  auto target =
+      response.url ? url::parse(*response.url)
+                   : Result<url::Url, url::ParseError>(fail(url::ParseError::kRelativeWithoutBase));
+  if (!target)
+    return decide(shell::Policy::Cancel);
+  if (!decide_navigation(state_, shell_, label_, *target, response.for_main_frame)) {
+    return decide(shell::Policy::Cancel);
   }
+  if (response.for_main_frame && response.status_code >= 500) {
+    decide(shell::Policy::Cancel);
+    show_error_page(shell_->get_web_view(label_));
+    return;
+  }
+  forward();
+}
+
+void VellumoNavigationDelegate::did_fail_provisional(shell::NativeWebView&,
+                                                     const shell::NavigationError& error) {
+  if (!policy::is_ignored_load_failure(error.domain, error.code)) {
+    show_error_page(shell_->get_web_view(label_));
+  }
+}
+
+void VellumoNavigationDelegate::did_fail(shell::NativeWebView& view,
+                                         const shell::NavigationError& error) {
+  did_fail_provisional(view, error);
+}
+
+void VellumoNavigationDelegate::web_content_process_did_terminate(shell::NativeWebView&) {
+  show_error_page(shell_->get_web_view(label_));
+}
+
+bool decide_navigation(const SharedState& state, const std::shared_ptr<shell::AppHandle>& shell,
+                       const std::string& label, const url::Url& target, bool main_frame) {
+  switch (policy::navigation_verdict(target, main_frame, state->service_url)) {
+    case policy::Verdict::Proceed:
+      return true;
+    case policy::Verdict::Cancel:
+      return false;
+    case policy::Verdict::CancelAndOpenBrowser:
+      open_in_system_browser(shell, target);
+      return false;
+    case policy::Verdict::CancelAndRetry:
+      start_retry_navigation(shell, label, state->dashboard_url);
+      return false;
+  }
+  return false;
 }
 
 void VellumoNavigationDelegate::did_commit(shell::NativeWebView& view) {
@@ -70,25 +142,28 @@ void report(const char* prefix, const std::string& reason) {
 
 void install_navigation_delegate(shell::NativeWebView& view, url::Url target, SharedState state) {
   std::shared_ptr<shell::AppHandle> shell = view.app();
-  if (!shell || !shell->is_main_thread()) {
-    report("Vellumo could not configure the system WebView: ",
-           "WKWebView requires the main thread");
+  if (!shell)
     return;
-  }
+  std::shared_ptr<shell::WebView> web_view = shell->get_web_view(view.label());
+  auto configure_failed = [&](const char* reason) {
+    report("Vellumo could not configure the system WebView: ", reason);
+    show_error_page(web_view);
+  };
+  if (!shell->is_main_thread())
+    return configure_failed("WKWebView requires the main thread");
   std::shared_ptr<shell::NavigationDelegate> inner = view.navigation_delegate();
-  if (!inner) {
-    report("Vellumo could not configure the system WebView: ",
-           "WKWebView navigation delegate missing");
-    return;
-  }
+  if (!inner)
+    return configure_failed("WKWebView navigation delegate missing");
+
   view.set_navigation_delegate(std::make_shared<VellumoNavigationDelegate>(
       shell, view.label(), std::weak_ptr<shell::NavigationDelegate>(inner), std::move(state)));
 
-  std::shared_ptr<shell::WebView> web_view = shell->get_web_view(view.label());
   Result<void> started = web_view ? web_view->navigate(target.href())
                                   : Result<void>(fail("web view '" + view.label() + "' not found"));
-  if (!started)
+  if (!started) {
     report("Vellumo could not start navigation: ", started.error().message);
+    show_error_page(web_view);
+  }
 }
 
 }  // namespace vellumo::app

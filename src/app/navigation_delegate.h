@@ -32,6 +32,11 @@ class VellumoNavigationDelegate final : public shell::NavigationDelegate {
                                     const shell::NavigationResponse& response,
                                     std::shared_ptr<shell::DownloadHandle> download) override;
 
+  void did_fail_provisional(shell::NativeWebView& view,
+                            const shell::NavigationError& error) override;
+  void did_fail(shell::NativeWebView& view, const shell::NavigationError& error) override;
+  void web_content_process_did_terminate(shell::NativeWebView& view) override;
+
   const std::string& label() const { return label_; }
 
  private:
@@ -42,9 +47,14 @@ class VellumoNavigationDelegate final : public shell::NavigationDelegate {
   SharedState state_;
 };
 
+// The link policy for one navigation: true to hand it on, false to cancel it. Opens the default
+// browser for an external main-frame navigation and starts the offline page's retry.
+bool decide_navigation(const SharedState& state, const std::shared_ptr<shell::AppHandle>& shell,
+                       const std::string& label, const url::Url& target, bool main_frame);
+
 // Puts a VellumoNavigationDelegate in front of the web view's current delegate, then starts the
 // navigation to `target`, so that the first request for the real page already passes through it.
-// Failures go to standard error.
+// Failures go to standard error and end on the offline page.
 void install_navigation_delegate(shell::NativeWebView& view, url::Url target, SharedState state);
 
 }  // namespace vellumo::app

@@ -59,6 +59,10 @@ class AppHandle {
   // Queues `task` for the main thread and returns at once.
   virtual Result<void> post(std::function<void()> task) = 0;
 
+  // Opens `url` unchanged with the desktop's default handler for its scheme and waits for the
+  // launcher's answer. Blocks: call it on a worker thread, never on the main thread.
+  virtual Result<void> open_with_default_handler(const std::string& url) = 0;
+
   // Asks the event loop to end with `status`; the run call then returns it.
   virtual void exit(int status) = 0;
 };

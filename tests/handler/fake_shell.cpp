@@ -1,5 +1,7 @@
 #include "fake_shell.h"
 
+#include <algorithm>
+
 namespace vellumo::testing {
 namespace {
 
@@ -221,6 +223,43 @@ Result<void> FakeShell::post(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   posted_.push_back(std::move(task));
   return Ok{};
+}
+
+Result<void> FakeShell::open_with_default_handler(const std::string& url) {
+  record("open " + url);
+  std::lock_guard lock(mutex_);
+  opened_.push_back(url);
+  if (failing.count("open") != 0)
+    return fail("Operation not supported");
+  return Ok{};
+}
+
+std::vector<std::string> FakeShell::opened_urls() const {
+  std::lock_guard lock(mutex_);
+  return opened_;
+}
+
+bool FakeShell::wait_for_opened(std::size_t count, std::chrono::milliseconds deadline) const {
+  auto until = std::chrono::steady_clock::now() + deadline;
+  while (std::chrono::steady_clock::now() < until) {
+    if (opened_urls().size() >= count)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return opened_urls().size() >= count;
+}
+
+bool FakeShell::wait_for_log(const std::string& entry, std::chrono::milliseconds deadline) {
+  auto until = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    pump();
+    auto entries = log();
+    if (std::find(entries.begin(), entries.end(), entry) != entries.end())
+      return true;
+    if (std::chrono::steady_clock::now() >= until)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 void FakeShell::exit(int status) {

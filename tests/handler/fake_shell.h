@@ -2,6 +2,7 @@
 // An in-memory shell that records every call, for deterministic tests of the product's handlers.
 // The thread that creates the FakeShell is its main thread; posted tasks run when the test pumps.
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -75,7 +76,15 @@ class FakeShell final : public shell::AppHandle, public std::enable_shared_from_
   bool is_main_thread() const override;
   Result<void> run_on_main_and_wait(std::function<void()> task) override;
   Result<void> post(std::function<void()> task) override;
+  Result<void> open_with_default_handler(const std::string& url) override;
   void exit(int status) override;
+
+  // What reached the default handler, in order (workers may call from any thread).
+  std::vector<std::string> opened_urls() const;
+  // Waits, with a deadline, until `count` URLs were opened; true if they were.
+  bool wait_for_opened(std::size_t count, std::chrono::milliseconds deadline) const;
+  // Waits, with a deadline, until a log entry equal to `entry` exists; pumping posted tasks.
+  bool wait_for_log(const std::string& entry, std::chrono::milliseconds deadline);
 
   // Used by the fake handles.
   void record(std::string entry);
@@ -88,6 +97,7 @@ class FakeShell final : public shell::AppHandle, public std::enable_shared_from_
   std::vector<std::string> log_;
   std::map<std::string, std::shared_ptr<FakeWindow>> windows_;
   std::deque<std::function<void()>> posted_;
+  std::vector<std::string> opened_;
 };
 
 // A platform whose build either fails or hands out an app on a FakeShell; run() calls the setup

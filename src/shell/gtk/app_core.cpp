@@ -217,6 +217,16 @@ Result<void> AppCore::run_on_main_and_wait(std::function<void()> task) {
   return Ok{};
 }
 
+Result<void> AppCore::open_with_default_handler(const std::string& url) {
+  // GIO finds the handler for the scheme and starts it with the text as one argument; no shell
+  // reads the URL on the way.
+  g_autoptr(GError) error = nullptr;
+  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+    return fail(Error{error != nullptr ? error->message : "unknown error"});
+  }
+  return Ok{};
+}
+
 void AppCore::exit(int status) {
   (void)post([self = shared_from_this(), status] {
     bool prevented = false;

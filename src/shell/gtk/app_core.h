@@ -31,6 +31,7 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   bool is_main_thread() const override;
   Result<void> run_on_main_and_wait(std::function<void()> task) override;
   Result<void> post(std::function<void()> task) override;
+  Result<void> open_with_default_handler(const std::string& url) override;
   void exit(int status) override;
 
   // Main thread.

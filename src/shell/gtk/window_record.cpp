@@ -56,7 +56,43 @@ DecisionHandler make_handler(WebKitPolicyDecision* decision) {
   return [pending](Policy policy) { pending->answer(policy); };
 }
 
-NavigationAction to_action(WebKitNavigationAction* action, bool new_window) {
+// WebKitGTK 2.50 does not say whether a navigation action targets the main frame. Where the build
+// finds an engine that does, its answer is used. Otherwise an action counts as a main-frame one
+// when
+//  - the program itself asked this view to load exactly that URL (its own navigations always load
+//    the main frame), or
+//  - a person caused it: a link click, a form submission, a history step or reload, or any action
+//    with a user gesture.
+// Everything else - an iframe's own load, a script's navigation without a gesture, a redirect -
+// counts as a sub-frame one. That errs on the side of doing nothing: an iframe can never open the
+// default browser by itself, and a script or a server redirect that leaves the service cancels
+// without opening anything, while a click on a link to another site opens it once. Responses carry
+// the exact flag (is_main_frame_main_resource), so the 5xx rule always knows.
+bool is_main_frame(WebKitNavigationAction* action, const NavigationAction& out, WindowRecord& r) {
+#ifdef VELLUMO_HAVE_MAIN_FRAME_FLAG
+  (void)out;
+  (void)r;
+  return webkit_navigation_action_is_for_main_frame(action);
+#else
+  if (r.program_navigation && out.url && *out.url == *r.program_navigation && !out.redirect) {
+    r.program_navigation.reset();
+    return true;
+  }
+  switch (webkit_navigation_action_get_navigation_type(action)) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+      return true;
+    case WEBKIT_NAVIGATION_TYPE_OTHER:
+      break;
+  }
+  return out.user_gesture;
+#endif
+}
+
+NavigationAction to_action(WebKitNavigationAction* action, bool new_window, WindowRecord& r) {
   NavigationAction out;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
@@ -64,11 +100,8 @@ NavigationAction to_action(WebKitNavigationAction* action, bool new_window) {
     out.url = uri;
   out.user_gesture = webkit_navigation_action_is_user_gesture(action);
   out.redirect = webkit_navigation_action_is_redirect(action);
-  if (!new_window) {
-    // WebKitGTK 2.50 does not say which frame a navigation action targets. Until the link policy
-    // supplies its own answer, every ordinary action counts as a main-frame one.
-    out.target_frame = FrameInfo{true};
-  }
+  if (!new_window)
+    out.target_frame = FrameInfo{is_main_frame(action, out, r)};
   return out;
 }
 
@@ -186,7 +219,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
       delegate->decide_policy_for_action(
-          *r.native, to_action(action, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION),
+          *r.native, to_action(action, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION, r),
           make_handler(decision));
       return TRUE;
     }
@@ -369,6 +402,7 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
   r->signals.emplace_back(window_widget, "realize", cb(on_window_realize), raw);
 
   r->spec = std::move(spec);
+  r->program_navigation = r->spec.url;
   webkit_web_view_load_uri(r->view.get(), r->spec.url.c_str());
   gtk_window_present(r->window.get());
   return r;
@@ -420,6 +454,7 @@ class GtkWebViewHandle final : public WebView {
   }
   Result<void> navigate(const std::string& url) override {
     auto r = with_record<Ok>(core_, label_, id_, [&](WindowRecord& w) -> Result<Ok> {
+      w.program_navigation = url;
       webkit_web_view_load_uri(w.view.get(), url.c_str());
       return Ok{};
     });

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct WindowRecord {
   bool committed = false;                       // the current load has committed
   bool failed = false;  // the current load has failed; no "finished" follows
   bool destroyed = false;
+  // The URL the program itself last asked this view to load, until the engine asks about it.
+  std::optional<std::string> program_navigation;
   std::vector<SignalConnection> signals;
 };
 

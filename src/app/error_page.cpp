@@ -1,0 +1,35 @@
+#include "app/error_page.h"
+
+#include "app/fatal.h"
+#include "core/policy/link_class.h"
+
+namespace vellumo::app {
+
+void show_error_page(std::shared_ptr<shell::WebView> web_view) {
+  if (!web_view)
+    return;
+  std::shared_ptr<shell::AppHandle> app = web_view->app();
+  if (!app)
+    return;
+  (void)app->post([web_view = std::move(web_view)] {
+    // The view's current URL is the only state: the page is never loaded over itself.
+    auto current = web_view->current_url();
+    if (!current)
+      return;
+    auto parsed = url::parse(*current);
+    if (!parsed || policy::is_error_page_url(*parsed))
+      return;
+    (void)web_view->navigate(std::string(policy::kErrorPageUrl));
+  });
+}
+
+void start_retry_navigation(std::shared_ptr<shell::AppHandle> app, std::string label,
+                            url::Url dashboard) {
+  spawn_worker([app = std::move(app), label = std::move(label), dashboard = std::move(dashboard)] {
+    std::shared_ptr<shell::WebView> web_view = app->get_web_view(label);
+    if (web_view)
+      (void)web_view->navigate(dashboard.href());
+  });
+}
+
+}  // namespace vellumo::app

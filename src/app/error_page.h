@@ -1,0 +1,22 @@
+#pragma once
+// The built-in offline page and its retry.
+
+#include <memory>
+#include <string>
+
+#include "core/url/url.h"
+#include "shell/app.h"
+#include "shell/web_view.h"
+
+namespace vellumo::app {
+
+// Loads the offline page in `web_view` on the main thread, unless the view already shows it.
+// Any thread; returns at once. Every failure ends the step silently.
+void show_error_page(std::shared_ptr<shell::WebView> web_view);
+
+// Sends the web view labelled `label` to the dashboard from a worker thread of its own; a web
+// view that is gone, or a refused navigation, ends it silently. Any thread; returns at once.
+void start_retry_navigation(std::shared_ptr<shell::AppHandle> app, std::string label,
+                            url::Url dashboard);
+
+}  // namespace vellumo::app

@@ -1,0 +1,21 @@
+#include "app/system_browser.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/fatal.h"
+
+namespace vellumo::app {
+
+void open_in_system_browser(std::shared_ptr<shell::AppHandle> app, const url::Url& target) {
+  spawn_worker([app = std::move(app), text = target.href()] {
+    Result<void> opened = app->open_with_default_handler(text);
+    if (!opened) {
+      std::string line =
+          "Vellumo could not open the system browser: " + opened.error().message + "\n";
+      std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+  });
+}
+
+}  // namespace vellumo::app

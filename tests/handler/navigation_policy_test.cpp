@@ -1,0 +1,241 @@
+// The delegate's decisions end to end against the fake shell: what is forwarded, what is cancelled,
+// and what each decision sets off (default browser, retry, offline page).
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "app/navigation_delegate.h"
+#include "app/window_factory.h"
+#include "fake_shell.h"
+
+namespace vellumo::app {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeShell;
+
+constexpr const char* kDashboard = "https://app.vellumo.example/dashboard";
+constexpr const char* kErrorPage = "vellumo://localhost/error.html";
+
+SharedState make_state() {
+  auto service = url::parse("https://app.vellumo.example");
+  auto dashboard = url::join(*service, "/dashboard");
+  return std::make_shared<AppState>(std::move(service.value()), std::move(dashboard.value()));
+}
+
+struct Fixture {
+  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
+  std::shared_ptr<testing::FakeWindow> window;
+
+  Fixture() {
+    EXPECT_TRUE(build_window(make_state(), shell, "main", *url::parse(kDashboard)));
+    shell->pump();
+    window = shell->window("main");
+  }
+  std::optional<shell::Policy> action(std::optional<std::string> url, bool new_window,
+                                      bool main_frame) {
+    shell::NavigationAction a;
+    a.url = std::move(url);
+    if (!new_window)
+      a.target_frame = shell::FrameInfo{main_frame};
+    std::optional<shell::Policy> answer;
+    window->current->decide_policy_for_action(*shell->native("main"), a,
+                                              [&](shell::Policy p) { answer = p; });
+    return answer;
+  }
+  std::optional<shell::Policy> response(std::optional<std::string> url, bool main_frame, bool http,
+                                        int status) {
+    shell::NavigationResponse r;
+    r.url = std::move(url);
+    r.for_main_frame = main_frame;
+    r.http = http;
+    r.status_code = status;
+    std::optional<shell::Policy> answer;
+    window->current->decide_policy_for_response(*shell->native("main"), r,
+                                                [&](shell::Policy p) { answer = p; });
+    return answer;
+  }
+};
+
+enum class Effect { None, Browser, Retry, ErrorPage };
+
+struct Case {
+  const char* name;
+  bool is_response;
+  std::optional<std::string> url;
+  bool new_window;
+  bool main_frame;
+  bool http;
+  int status;
+  shell::Policy answer;  // Allow means forwarded to the shell's delegate, which allows
+  Effect effect;
+};
+
+class DecisionTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DecisionTable, AnswersAndSideEffects) {
+  const Case& c = GetParam();
+  Fixture f;
+  auto inner_before = f.window->inner->calls.size();
+  auto answer = c.is_response ? f.response(c.url, c.main_frame, c.http, c.status)
+                              : f.action(c.url, c.new_window, c.main_frame);
+  ASSERT_TRUE(answer) << "the engine must always be answered, synchronously";
+  EXPECT_EQ(*answer, c.answer);
+  EXPECT_EQ(f.window->inner->calls.size() - inner_before,
+            c.answer == shell::Policy::Allow ? 1u : 0u)
+      << "only forwarded decisions reach the shell's delegate";
+
+  switch (c.effect) {
+    case Effect::Browser:
+      ASSERT_TRUE(f.shell->wait_for_opened(1, 5s));
+      EXPECT_EQ(f.shell->opened_urls(), std::vector<std::string>{*c.url});
+      EXPECT_EQ(f.window->url, kDashboard) << "the window stays where it was";
+      break;
+    case Effect::Retry:
+      EXPECT_TRUE(f.shell->wait_for_log(std::string("navigate main ") + kDashboard + "", 5s));
+      break;
+    case Effect::ErrorPage:
+      EXPECT_TRUE(f.shell->wait_for_log(std::string("navigate main ") + kErrorPage, 5s));
+      break;
+    case Effect::None:
+      std::this_thread::sleep_for(20ms);
+      f.shell->pump();
+      EXPECT_TRUE(f.shell->opened_urls().empty());
+      EXPECT_EQ(f.window->url, kDashboard);
+      break;
+  }
+}
+
+const Case kCases[] = {
+    {"action_new_window_forwarded", false, "https://example.org/", true, false, false, 0,
+     shell::Policy::Allow, Effect::None},
+    {"action_without_url", false, std::nullopt, false, true, false, 0, shell::Policy::Cancel,
+     Effect::None},
+    {"action_unparseable_url", false, "http://[::1", false, true, false, 0, shell::Policy::Cancel,
+     Effect::None},
+    {"action_blank_sub", false, "about:blank", false, false, false, 0, shell::Policy::Allow,
+     Effect::None},
+    {"action_srcdoc_main", false, "about:srcdoc", false, true, false, 0, shell::Policy::Allow,
+     Effect::None},
+    {"action_blank_fragment", false, "about:blank#x", false, true, false, 0, shell::Policy::Cancel,
+     Effect::None},
+    {"action_error_page_main", false, kErrorPage, false, true, false, 0, shell::Policy::Allow,
+     Effect::None},
+    {"action_error_page_sub", false, kErrorPage, false, false, false, 0, shell::Policy::Cancel,
+     Effect::None},
+    {"action_retry_main", false, "vellumo://localhost/error.html?retry", false, true, false, 0,
+     shell::Policy::Cancel, Effect::Retry},
+    {"action_retry_sub", false, "vellumo://localhost/error.html?retry", false, false, false, 0,
+     shell::Policy::Cancel, Effect::None},
+    {"action_error_page_empty_query", false, "vellumo://localhost/error.html?", false, true, false,
+     0, shell::Policy::Cancel, Effect::None},
+    {"action_in_app", false, "https://app.vellumo.example/dashboard/inbox", false, true, false, 0,
+     shell::Policy::Allow, Effect::None},
+    {"action_external_main", false, "https://example.org/a?b=%20c#d", false, true, false, 0,
+     shell::Policy::Cancel, Effect::Browser},
+    {"action_external_sub", false, "https://example.org/a", false, false, false, 0,
+     shell::Policy::Cancel, Effect::None},
+    {"action_browser_only_main", false, "https://app.vellumo.example/partners/ticketdealer/42",
+     false, true, false, 0, shell::Policy::Cancel, Effect::Browser},
+    {"action_mailto", false, "mailto:help@vellumo.example", false, true, false, 0,
+     shell::Policy::Cancel, Effect::None},
+    {"action_credentials", false, "https://u:p@app.vellumo.example/dashboard", false, true, false,
+     0, shell::Policy::Cancel, Effect::None},
+    {"response_not_http", true, "vellumo://localhost/error.html", false, true, false, 0,
+     shell::Policy::Allow, Effect::None},
+    {"response_http_without_url", true, std::nullopt, false, true, true, 200, shell::Policy::Cancel,
+     Effect::None},
+    {"response_in_app_200", true, "https://app.vellumo.example/dashboard", false, true, true, 200,
+     shell::Policy::Allow, Effect::None},
+    {"response_in_app_404", true, "https://app.vellumo.example/nope", false, true, true, 404,
+     shell::Policy::Allow, Effect::None},
+    {"response_main_500", true, "https://app.vellumo.example/dashboard", false, true, true, 500,
+     shell::Policy::Cancel, Effect::ErrorPage},
+    {"response_main_503", true, "https://app.vellumo.example/dashboard", false, true, true, 503,
+     shell::Policy::Cancel, Effect::ErrorPage},
+    {"response_sub_503", true, "https://app.vellumo.example/frame", false, false, true, 503,
+     shell::Policy::Allow, Effect::None},
+    {"response_external_main_after_redirect", true, "https://example.org/landing", false, true,
+     true, 200, shell::Policy::Cancel, Effect::Browser},
+    {"response_external_sub", true, "https://example.org/frame", false, false, true, 200,
+     shell::Policy::Cancel, Effect::None},
+};
+
+INSTANTIATE_TEST_SUITE_P(Delegate, DecisionTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ErrorPage, IsNeverLoadedOverItself) {
+  for (const char* current :
+       {kErrorPage, "vellumo://localhost/error.html?x", "vellumo://localhost/error.html#y"}) {
+    SCOPED_TRACE(current);
+    Fixture f;
+    f.window->url = current;
+    auto before = f.shell->log().size();
+    f.window->current->did_fail(*f.shell->native("main"),
+                                shell::NavigationError{"g-io-error-quark", 39, "refused"});
+    f.shell->pump();
+    EXPECT_EQ(f.shell->log().size(), before);
+  }
+}
+
+TEST(ErrorPage, FollowsTheFailureRule) {
+  struct FailureCase {
+    const char* domain;
+    int code;
+    bool shows;
+  };
+  for (auto c :
+       {FailureCase{"g-io-error-quark", 39, true}, FailureCase{"WebKitNetworkError", 302, false},
+        FailureCase{"WebKitPolicyError", 102, false}, FailureCase{"WebKitPluginError", 204, false},
+        FailureCase{"WebKitPolicyError", 101, true}}) {
+    for (bool provisional : {true, false}) {
+      SCOPED_TRACE(std::string(c.domain) + " " + std::to_string(c.code));
+      Fixture f;
+      shell::NavigationError error{c.domain, c.code, "x"};
+      auto native = f.shell->native("main");
+      if (provisional) {
+        f.window->current->did_fail_provisional(*native, error);
+      } else {
+        f.window->current->did_fail(*native, error);
+      }
+      f.shell->pump();
+      EXPECT_EQ(f.window->url, c.shows ? kErrorPage : kDashboard);
+    }
+  }
+}
+
+TEST(ErrorPage, ShownWhenTheWebContentProcessEnds) {
+  Fixture f;
+  f.window->current->web_content_process_did_terminate(*f.shell->native("main"));
+  f.shell->pump();
+  EXPECT_EQ(f.window->url, kErrorPage);
+  EXPECT_TRUE(f.window->inner->calls.empty()) << "the shell's own handling is not invoked";
+}
+
+TEST(SystemBrowser, AFailedHandOffPrintsOneLineAndNothingElse) {
+  Fixture f;
+  f.shell->failing.insert("open");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(f.action("https://example.org/x", false, true), shell::Policy::Cancel);
+  ASSERT_TRUE(f.shell->wait_for_opened(1, 5s));
+  // The worker writes its line right after the launcher answered.
+  std::this_thread::sleep_for(300ms);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "Vellumo could not open the system browser: Operation not supported\n");
+}
+
+TEST(InstallNavigationDelegate, AFailedInstallationEndsOnTheOfflinePage) {
+  auto shell = std::make_shared<FakeShell>();
+  shell->drop_inner_delegates = true;
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(build_window(make_state(), shell, "main", *url::parse(kDashboard)));
+  shell->pump();
+  shell->pump();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Vellumo could not configure the system WebView: WKWebView navigation delegate "
+            "missing\n");
+  EXPECT_EQ(shell->window("main")->url, kErrorPage);
+}
+
+}  // namespace
+}  // namespace vellumo::app
