@@ -314,14 +314,14 @@ TEST_F(ServiceTest, ASlowAnswerDoesNotHoldUpOthers) {
 TEST_F(ServiceTest, ASlowDownloadSendsItsHeadersFirstAndItsBodyLater) {
   // Read with the streaming API: the response must be usable before its body is complete.
   GObjectPtr<SoupSession> session(soup_session_new_with_options("timeout", 10u, nullptr));
-  GObjectPtr<SoupMessage> msg(soup_message_new("GET", url("/files/slow.txt?ms=800").c_str()));
+  GObjectPtr<SoupMessage> msg(soup_message_new("GET", url("/files/slow.txt?ms=1500").c_str()));
   auto started = std::chrono::steady_clock::now();
   GError* raw = nullptr;
   GObjectPtr<GInputStream> stream(soup_session_send(session.get(), msg.get(), nullptr, &raw));
   ErrorPtr error(raw);
   ASSERT_TRUE(stream) << error->message;
   auto headers_after = std::chrono::steady_clock::now() - started;
-  EXPECT_LT(headers_after, 600ms);
+  EXPECT_LT(headers_after, 1000ms);
   EXPECT_EQ(soup_message_get_status(msg.get()), 200u);
   const char* disposition = soup_message_headers_get_one(
       soup_message_get_response_headers(msg.get()), "Content-Disposition");
@@ -340,7 +340,7 @@ TEST_F(ServiceTest, ASlowDownloadSendsItsHeadersFirstAndItsBodyLater) {
     }
     body.append(buf, static_cast<std::size_t>(n));
   }
-  EXPECT_GE(std::chrono::steady_clock::now() - started, 750ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 1400ms);
   EXPECT_EQ(body, "Erster Teil der langsamen Datei.\nZweiter Teil, nach der Wartezeit.\n");
 }
 
