@@ -1,0 +1,66 @@
+#pragma once
+// The fixture of the client's end-to-end tests: the demo service on the loopback port the client
+// was built for, a fresh session, and the client launched in it. Helpers look at the client from
+// outside only: the service's record, the X display, the client's standard error. Test thread only.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "demo_service.h"
+#include "harness/deadline.h"
+#include "harness/screenshot.h"
+#include "harness/session.h"
+#include "harness/x11_tools.h"
+#include "pages.h"
+
+namespace vellumo::e2e {
+
+inline constexpr auto kFirstWindowTimeout = std::chrono::seconds(30);
+inline constexpr auto kPageTimeout = std::chrono::seconds(20);
+
+Rgb to_rgb(demo::Colour colour);
+
+// The top row of the first band of `colour` spanning (nearly) the full width of the image: where a
+// demo page starts on screen, whatever the window puts above the web view.
+std::optional<int> band_top(const Image& image, Rgb colour);
+
+// The value of `name` in a query string, percent-decoded.
+std::optional<std::string> query_value(const std::string& query, const std::string& name);
+
+class ClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Launches the client and waits for its main window.
+  void launch_client();
+
+  // Polls screenshots of the main window until a page with this band colour shows; the page's
+  // top on screen. Keeps the last screenshot as artefact NAME.png.
+  Result<int> wait_for_page(demo::Colour band, const std::string& name,
+                            std::chrono::milliseconds timeout = kPageTimeout);
+
+  // Clicks the middle of `block` of the page showing with band colour `band`.
+  void click_block(demo::Colour band, demo::Block block);
+
+  // The "result" of the next /report of `kind` at or after request index `from`; nothing at the
+  // deadline. `next_from` is set past it, for a second round.
+  std::optional<std::string> wait_for_report(const std::string& kind, std::size_t from,
+                                             std::size_t* next_from,
+                                             std::chrono::milliseconds timeout = kPageTimeout);
+
+  bool service_saw(const std::string& method, const std::string& path,
+                   std::chrono::milliseconds timeout = kPageTimeout) const;
+
+  std::unique_ptr<demo::DemoService> service_;
+  std::unique_ptr<Session> session_;
+  Process* client_ = nullptr;
+  WindowId window_ = 0;
+  Clock::time_point launched_at_{};
+};
+
+}  // namespace vellumo::e2e

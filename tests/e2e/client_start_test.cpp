@@ -1,0 +1,93 @@
+// First start of the real client against the demo service, observed as a user would see it: the
+// service is asked for the dashboard, the dashboard shows, and the one main window has its title,
+// size and size limit.
+
+#include <chrono>
+#include <iostream>
+
+#include <gtest/gtest.h>
+
+#include "client_fixture.h"
+#include "harness/deadline.h"
+#include "harness/process_stats.h"
+
+namespace vellumo::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST_F(ClientTest, FirstStartShowsTheDashboard) {
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_TRUE(service_saw("GET", std::string(demo::paths::kDashboard)));
+  // The first page the service is asked for is the dashboard itself: nothing before it.
+  const auto requests = service_->requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.front().method, "GET");
+  EXPECT_EQ(requests.front().path, demo::paths::kDashboard);
+
+  auto top = wait_for_page(demo::colours::kDashboard, "dashboard");
+  ASSERT_TRUE(top) << top.error().message;
+  const auto shown_after = Clock::now() - launched_at_;
+  EXPECT_EQ(*top, 0) << "something sits above the page in the window";
+
+  auto image = capture_window(*session_, window_, "dashboard");
+  ASSERT_TRUE(image) << image.error().message;
+  // Below the band the page's background fills most of the window: the page is laid out over the
+  // whole window, not a corner of it.
+  EXPECT_GT(fraction_near(*image, to_rgb(demo::colours::kBackground), 4,
+                          Rect{0, demo::layout::kBandHeight, image->width,
+                               image->height - demo::layout::kBandHeight}),
+            0.5);
+  EXPECT_TRUE(session_->browser().calls().empty());
+
+  // Figures for the record, not judged here.
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(shown_after).count();
+  const auto pss = group_pss_kib(client_->pid());
+  RecordProperty("start_to_dashboard_ms", std::to_string(ms));
+  RecordProperty("process_group_pss_kib", std::to_string(pss));
+  std::cout << "start to dashboard on screen: " << ms
+            << " ms; client process group PSS: " << pss / 1024 << " MiB in "
+            << processes_in_group(client_->pid()).size() << " processes\n";
+}
+
+TEST_F(ClientTest, MainWindowHasItsTitleSizeAndMinimumSize) {
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  auto windows = find_windows(*session_, "Vellumo");
+  ASSERT_TRUE(windows) << windows.error().message;
+  EXPECT_EQ(windows->size(), 1u);
+
+  auto geometry = window_geometry(*session_, window_);
+  ASSERT_TRUE(geometry) << geometry.error().message;
+  EXPECT_EQ(geometry->width, 1320);
+  EXPECT_EQ(geometry->height, 860);
+
+  auto hints = size_hints(*session_, window_);
+  ASSERT_TRUE(hints) << hints.error().message;
+  ASSERT_TRUE(hints->minimum) << "the window declares no minimum size";
+  EXPECT_EQ(*hints->minimum, (Size{380, 560}));
+}
+
+TEST_F(ClientTest, MainWindowCannotBeShrunkBelowItsMinimum) {
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard"));
+  auto asked = request_window_size(*session_, window_, 200, 200);
+  ASSERT_TRUE(asked) << asked.error().message;
+  // The X server applies the request at once; the client answers by growing back to its minimum.
+  Geometry last;
+  bool settled = poll_until(
+      [&] {
+        auto geometry = window_geometry(*session_, window_);
+        if (geometry) {
+          last = *geometry;
+        }
+        return geometry && geometry->width == 380 && geometry->height == 560;
+      },
+      10s, 100ms);
+  EXPECT_TRUE(settled) << "window is " << last.width << "x" << last.height;
+  // The page still shows, laid out for the smaller window.
+  auto top = wait_for_page(demo::colours::kDashboard, "shrunk");
+  EXPECT_TRUE(top) << top.error().message;
+}
+
+}  // namespace
+}  // namespace vellumo::e2e

@@ -1,0 +1,58 @@
+#include "process_stats.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "temp_dir.h"
+
+namespace vellumo::e2e {
+
+std::vector<pid_t> processes_in_group(pid_t group) {
+  std::vector<pid_t> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    pid_t pid = 0;
+    auto [end, parse_ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (parse_ec != std::errc() || end != name.data() + name.size()) {
+      continue;
+    }
+    // "pid (comm) state ppid pgrp ...": comm may hold spaces and parentheses, so parse after the
+    // last ')'.
+    const std::string stat = read_file(entry.path() / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) {
+      continue;
+    }
+    std::istringstream fields(stat.substr(close + 1));
+    char state = 0;
+    pid_t ppid = 0;
+    pid_t pgrp = 0;
+    if (fields >> state >> ppid >> pgrp && pgrp == group && state != 'Z') {
+      out.push_back(pid);
+    }
+  }
+  return out;
+}
+
+std::size_t group_pss_kib(pid_t group) {
+  std::size_t total = 0;
+  for (pid_t pid : processes_in_group(group)) {
+    std::istringstream rollup(read_file("/proc/" + std::to_string(pid) + "/smaps_rollup"));
+    std::string key;
+    std::size_t value = 0;
+    std::string unit;
+    while (rollup >> key) {
+      if (key == "Pss:" && rollup >> value >> unit) {
+        total += value;
+        break;
+      }
+    }
+  }
+  return total;
+}
+
+}  // namespace vellumo::e2e

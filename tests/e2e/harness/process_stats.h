@@ -1,0 +1,18 @@
+#pragma once
+// Resource figures of a launched program and everything in its process group, read from /proc, for
+// the measurements the end-to-end tests report. Test thread only.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace vellumo::e2e {
+
+// Live (non-zombie) processes whose process group is `group`.
+std::vector<pid_t> processes_in_group(pid_t group);
+
+// Proportional set size of those processes together, in KiB (shared pages counted once overall).
+std::size_t group_pss_kib(pid_t group);
+
+}  // namespace vellumo::e2e
