@@ -326,5 +326,52 @@ TEST(HostileInput, MegabyteHostsParse) {
   EXPECT_EQ(idn->hostname().substr(0, 18), "xn--n3ha.xn--n3ha.");
 }
 
+// Long domains are converted a group of labels at a time; the Bidi rule must still see the whole.
+struct LongDomainCase {
+  const char* name;
+  std::string head;  // repeated to well past the grouping size
+  std::string tail;
+  bool ok;
+};
+
+class LongDomainTest : public ::testing::TestWithParam<LongDomainCase> {};
+
+TEST_P(LongDomainTest, JudgesTheWholeDomain) {
+  std::string host;
+  while (host.size() < 20000) {
+    host += GetParam().head;
+  }
+  const auto r = parse("https://" + host + GetParam().tail + "/");
+  EXPECT_EQ(r.ok(), GetParam().ok) << (r ? r->hostname().substr(0, 60) : "failure");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Url, LongDomainTest,
+    ::testing::Values(
+        // "1a" breaks the Bidi rule only in a domain that holds right-to-left text.
+        LongDomainCase{"ltr_labels_digit_first_label_ok", "\xC3\xA9.", "1a.example", true},
+        LongDomainCase{"rtl_far_from_digit_first_label", "\xD7\x90.", "x.1a.example", false},
+        LongDomainCase{"rtl_far_after_digit_first_label", "1a.\xC3\xA9.", "\xD7\x90", false},
+        LongDomainCase{"rtl_labels_valid", "\xD7\x90\xD7\x91.", "\xD7\x92", true},
+        LongDomainCase{"bad_punycode_far_away", "\xC3\xA9.", "xn--a.example", false},
+        LongDomainCase{"disallowed_far_away", "\xC3\xA9.", "\xEF\xB7\x90.example", false},
+        // U+3002, U+FF0E and U+FF61 become label separators only through mapping.
+        LongDomainCase{"ideographic_full_stops", "\xC3\xA9\xE3\x80\x82", "example", true},
+        LongDomainCase{"fullwidth_full_stops", "\xC3\xA9\xEF\xBC\x8E", "example", true},
+        LongDomainCase{"halfwidth_full_stops", "\xC3\xA9\xEF\xBD\xA1", "example", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LongDomain, GroupedConversionMatchesTheShortForm) {
+  std::string host;
+  std::string want;
+  while (host.size() < 20000) {
+    host += "b\xC3\xBC\x63her\xE3\x80\x82";
+    want += "xn--bcher-kva.";
+  }
+  const auto r = parse("https://" + host + "example/");
+  ASSERT_TRUE(r) << describe(r.error());
+  EXPECT_EQ(r->hostname(), want + "example");
+}
+
 }  // namespace
 }  // namespace vellumo::url
