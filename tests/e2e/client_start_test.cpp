@@ -19,6 +19,7 @@ using namespace std::chrono_literals;
 TEST_F(ClientTest, FirstStartShowsTheDashboard) {
   ASSERT_NO_FATAL_FAILURE(launch_client());
   ASSERT_TRUE(service_saw("GET", std::string(demo::paths::kDashboard)));
+  const auto requested_after = Clock::now() - launched_at_;
   // The first page the service is asked for is the dashboard itself: nothing before it.
   const auto requests = service_->requests();
   ASSERT_FALSE(requests.empty());
@@ -40,12 +41,18 @@ TEST_F(ClientTest, FirstStartShowsTheDashboard) {
             0.5);
   EXPECT_TRUE(session_->browser().calls().empty());
 
-  // Figures for the record, not judged here.
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(shown_after).count();
+  // Figures for the record, not judged here. "On screen" is as seen by screenshot polling, so it
+  // is late by up to one polling round.
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  const auto request_ms = duration_cast<milliseconds>(requested_after).count();
+  const auto shown_ms = duration_cast<milliseconds>(shown_after).count();
   const auto pss = group_pss_kib(client_->pid());
-  RecordProperty("start_to_dashboard_ms", std::to_string(ms));
+  RecordProperty("start_to_dashboard_request_ms", std::to_string(request_ms));
+  RecordProperty("start_to_dashboard_shown_ms", std::to_string(shown_ms));
   RecordProperty("process_group_pss_kib", std::to_string(pss));
-  std::cout << "start to dashboard on screen: " << ms
+  std::cout << "start to GET /dashboard: " << request_ms
+            << " ms; to dashboard on screen: " << shown_ms
             << " ms; client process group PSS: " << pss / 1024 << " MiB in "
             << processes_in_group(client_->pid()).size() << " processes\n";
 }
