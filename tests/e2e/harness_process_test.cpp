@@ -12,24 +12,13 @@
 
 #include "harness/deadline.h"
 #include "harness/process.h"
+#include "harness/process_stats.h"
 #include "harness/temp_dir.h"
 
 namespace vellumo::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-// True if `pid` is gone or only a zombie waiting for its parent to collect it.
-bool dead(pid_t pid) {
-  if (::kill(pid, 0) != 0) {
-    return true;
-  }
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  auto close = text.rfind(')');
-  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
-}
-
 class ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -116,9 +105,9 @@ TEST_F(ProcessTest, EndingTheProgramEndsWhatItStarted) {
     ASSERT_TRUE(process) << process.error().message;
     ASSERT_TRUE(poll_until([&] { return read_file(dir() / "child.pid").ends_with("\n"); }, 10s));
     grandchild = std::stoi(read_file(dir() / "child.pid"));
-    ASSERT_FALSE(dead(grandchild));
+    ASSERT_FALSE(gone_or_zombie(grandchild));
   }
-  EXPECT_TRUE(poll_until([&] { return dead(grandchild); }, 5s))
+  EXPECT_TRUE(poll_until([&] { return gone_or_zombie(grandchild); }, 5s))
       << "process " << grandchild << " outlived its owner";
 }
 
@@ -138,7 +127,7 @@ TEST_F(ProcessTest, ProgramDiesWithATestRunnerThatCrashedBeforeTeardown) {
   pid_t program = 0;
   std::ifstream(dir() / "program.pid") >> program;
   ASSERT_GT(program, 1);
-  EXPECT_TRUE(poll_until([&] { return dead(program); }, 5s))
+  EXPECT_TRUE(poll_until([&] { return gone_or_zombie(program); }, 5s))
       << "program " << program << " lives on";
 }
 

@@ -11,22 +11,13 @@
 
 #include "harness/deadline.h"
 #include "harness/gtest_support.h"
+#include "harness/process_stats.h"
 #include "harness/session.h"
 
 namespace vellumo::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool gone_or_zombie(pid_t pid) {
-  if (::kill(pid, 0) != 0) {
-    return true;
-  }
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  auto close = text.rfind(')');
-  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
-}
 
 std::unique_ptr<Session> start_session(const std::string& suffix = "",
                                        const Environment& extra_env = {}) {

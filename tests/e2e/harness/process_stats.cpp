@@ -38,6 +38,12 @@ std::vector<pid_t> processes_in_group(pid_t group) {
   return out;
 }
 
+bool gone_or_zombie(pid_t pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+}
+
 std::size_t group_pss_kib(pid_t group) {
   std::size_t total = 0;
   for (pid_t pid : processes_in_group(group)) {

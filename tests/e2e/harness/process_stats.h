@@ -12,6 +12,10 @@ namespace vellumo::e2e {
 // Live (non-zombie) processes whose process group is `group`.
 std::vector<pid_t> processes_in_group(pid_t group);
 
+// True if `pid` no longer runs: gone, or a zombie that nobody reaps (orphans of a container whose
+// first process does not collect them stay zombies).
+bool gone_or_zombie(pid_t pid);
+
 // Proportional set size of those processes together, in KiB (shared pages counted once overall).
 std::size_t group_pss_kib(pid_t group);
 

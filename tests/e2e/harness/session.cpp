@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "deadline.h"
+#include "process_stats.h"
 
 #ifndef VELLUMO_E2E_FAKE_BROWSER
 #error "VELLUMO_E2E_FAKE_BROWSER must name the fake browser executable"
@@ -270,8 +271,10 @@ Result<Process*> Session::launch(const std::string& name, const std::vector<std:
 Result<CommandResult> Session::run(const std::vector<std::string>& argv,
                                    std::chrono::milliseconds timeout) const {
   auto result = run_command(argv, env_, root() / "scratch", timeout);
-  // Never 0 or negative: kill(0) or kill(1) would hit the test runner's own group or everything.
-  if (result && result->group > 1) {
+  // Only groups with something left in them: a finished tool's number may be reused by an unrelated
+  // group leader before teardown. Never 0 or 1: kill(0) or kill(-1) would hit the test runner's own
+  // group or everything.
+  if (result && result->group > 1 && !processes_in_group(result->group).empty()) {
     tool_groups_.push_back(result->group);
   }
   return result;
