@@ -1,0 +1,23 @@
+# Fails when a file of the toolkit-free layers includes a header of the desktop stack.
+# Usage: cmake -DROOT=<source dir> -P check_includes.cmake
+set(forbidden "^[ \t]*#[ \t]*include[ \t]*[<\"](gtk/|gdk/|glib|glib-object|gio/|webkit/|libsoup/|X11/|cairo|pango)")
+set(offences "")
+foreach(layer src/core src/app src/shell)
+  file(GLOB_RECURSE files "${ROOT}/${layer}/*.h" "${ROOT}/${layer}/*.cpp" "${ROOT}/${layer}/*.in")
+  foreach(f IN LISTS files)
+    # The GTK backend is the one place allowed to include them.
+    if(f MATCHES "/src/shell/gtk/")
+      continue()
+    endif()
+    file(STRINGS "${f}" lines REGEX "${forbidden}")
+    foreach(line IN LISTS lines)
+      file(RELATIVE_PATH rel "${ROOT}" "${f}")
+      list(APPEND offences "${rel}: ${line}")
+    endforeach()
+  endforeach()
+endforeach()
+if(offences)
+  list(JOIN offences "\n" text)
+  message(FATAL_ERROR "desktop-stack headers outside src/shell/gtk:\n${text}")
+endif()
+message(STATUS "no desktop-stack header outside src/shell/gtk")
