@@ -58,7 +58,7 @@ TEST(AssetScheme, ServesTheOfflinePageByteForByteAsHtmlWithoutPolicyHeader) {
 TEST(AssetScheme, APathThatNamesNoAssetFindsNothing) {
   Probed r = probe("/missing.html", "AssetScheme.APathThatNamesNoAssetFindsNothing");
   ASSERT_EQ(r.status, 0) << r.meta;
-  // The engine hands an empty body back as a lone terminating NUL.
+  // An empty body reaches the page as a single NUL byte (seen with WebKitGTK 2.50).
   EXPECT_LE(r.body.size(), 1u) << r.body;
   EXPECT_NE(r.meta.find("status 404\n"), std::string::npos) << r.meta;
 }
