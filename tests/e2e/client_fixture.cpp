@@ -61,6 +61,7 @@ void ClientTest::SetUp() {
   service_ = std::move(service).value();
   SessionOptions session_options;
   session_options.name = current_test_name();
+  configure_session(session_options);
   auto session = Session::start(session_options);
   ASSERT_TRUE(session) << session.error().message;
   session_ = std::move(session).value();
@@ -156,6 +157,10 @@ std::optional<std::string> ClientTest::wait_for_report(const std::string& kind, 
 bool ClientTest::service_saw(const std::string& method, const std::string& path,
                              std::chrono::milliseconds timeout) const {
   return service_->wait_for_request(method, path, timeout);
+}
+
+std::string ClientTest::client_stderr() const {
+  return client_ != nullptr ? client_->stderr_text() : std::string();
 }
 
 }  // namespace vellumo::e2e

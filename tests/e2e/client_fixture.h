@@ -36,6 +36,10 @@ class ClientTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // A derived fixture changes the session here (for instance, no default browser); SetUp calls it
+  // before starting the session.
+  virtual void configure_session(SessionOptions& options) { (void)options; }
+
   // Launches the client and waits for its main window.
   void launch_client();
 
@@ -55,6 +59,10 @@ class ClientTest : public ::testing::Test {
 
   bool service_saw(const std::string& method, const std::string& path,
                    std::chrono::milliseconds timeout = kPageTimeout) const;
+
+  // What the client has written to standard error so far; a test keeps the size before an action
+  // and looks at what came after.
+  std::string client_stderr() const;
 
   std::unique_ptr<demo::DemoService> service_;
   std::unique_ptr<Session> session_;
