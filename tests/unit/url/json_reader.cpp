@@ -133,13 +133,16 @@ class Reader {
       if (i_ >= s_.size()) {
         return error("unterminated string");
       }
+      // Copy the run up to the next quote or escape in one go.
+      const size_t stop = s_.find_first_of("\"\\", i_);
+      if (stop == std::string_view::npos) {
+        return error("unterminated string");
+      }
+      out.append(s_.substr(i_, stop - i_));
+      i_ = stop;
       const char c = s_[i_++];
       if (c == '"') {
         return out;
-      }
-      if (c != '\\') {
-        out += c;
-        continue;
       }
       if (i_ >= s_.size()) {
         return error("unterminated escape");
