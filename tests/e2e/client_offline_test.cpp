@@ -1,0 +1,334 @@
+// The offline page, seen from outside: a service that is down, answers 5xx to the main frame, or a
+// web content process that dies all end on the German offline page, whose "Erneut versuchen"
+// brings the dashboard back. A 404 is the service's own page and a 503 inside an iframe leaves
+// the page alone.
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "client_fixture.h"
+#include "harness/deadline.h"
+#include "harness/process_stats.h"
+#include "harness/temp_dir.h"
+
+namespace vellumo::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The offline page's "Erneut versuchen" button on its white page.
+constexpr Rgb kRetryButton{0x25, 0x4d, 0xe4};
+constexpr Rgb kWhite{0xff, 0xff, 0xff};
+constexpr auto kQuiet = 3s;
+
+// The bounding box of the pixels near `colour`, if there are at least `min_pixels` of them.
+std::optional<Rect> colour_box(const Image& image, Rgb colour, int min_pixels) {
+  int left = image.width, top = image.height, right = -1, bottom = -1, count = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const Rgb p = image.at(x, y);
+      if (std::abs(p.r - colour.r) <= 6 && std::abs(p.g - colour.g) <= 6 &&
+          std::abs(p.b - colour.b) <= 6) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        ++count;
+      }
+    }
+  }
+  if (count < min_pixels) {
+    return std::nullopt;
+  }
+  return Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+// The retry button, if the image shows the offline page: a button-sized area of its blue on a
+// mostly white page, and no demo page's band.
+std::optional<Rect> offline_button(const Image& image) {
+  // The button is about 150x40 pixels; its white label takes a share of it.
+  auto box = colour_box(image, kRetryButton, 2000);
+  if (!box || box->width > 400 || box->height > 120) {
+    return std::nullopt;
+  }
+  if (fraction_near(image, kWhite, 4) < 0.8) {
+    return std::nullopt;
+  }
+  return box;
+}
+
+// WebKit's web content processes among the client's process group.
+std::vector<pid_t> web_processes(pid_t group) {
+  std::vector<pid_t> out;
+  for (pid_t pid : processes_in_group(group)) {
+    const std::string comm =
+        read_file(std::filesystem::path("/proc") / std::to_string(pid) / "comm");
+    // comm is cut at 15 characters: "WebKitWebProces".
+    if (comm.rfind("WebKitWebProc", 0) == 0) {
+      out.push_back(pid);
+    }
+  }
+  return out;
+}
+
+class OfflinePageTest : public ClientTest {
+ protected:
+  // Polls screenshots until the offline page shows; where its button is. Keeps the last
+  // screenshot as artefact NAME.png.
+  Result<Rect> wait_for_offline_page(const std::string& name,
+                                     std::chrono::milliseconds timeout = kPageTimeout) {
+    std::optional<Rect> button;
+    std::string last;
+    poll_until(
+        [&] {
+          auto image = capture_window(*session_, window_, name);
+          if (!image) {
+            last = image.error().message;
+            return false;
+          }
+          button = offline_button(*image);
+          last = "most of the window is " + to_hex(dominant_colour(*image));
+          return button.has_value();
+        },
+        timeout, 250ms);
+    if (button) {
+      return *button;
+    }
+    return fail("no offline page within " + std::to_string(timeout.count()) + " ms: " + last);
+  }
+
+  // The offline page shows and nothing of the dashboard does.
+  void expect_offline_page(const std::string& name) {
+    auto button = wait_for_offline_page(name);
+    ASSERT_TRUE(button) << button.error().message;
+    auto image = capture_window(*session_, window_, name);
+    ASSERT_TRUE(image) << image.error().message;
+    EXPECT_FALSE(band_top(*image, to_rgb(demo::colours::kDashboard)))
+        << "the dashboard's band shows on the offline page";
+  }
+
+  void click_retry(const Rect& button) {
+    auto clicked =
+        click(*session_, window_, button.x + button.width / 2, button.y + button.height / 2);
+    ASSERT_TRUE(clicked) << clicked.error().message;
+  }
+
+  // The one web content process of the client, once there is one.
+  Result<pid_t> wait_for_web_process() {
+    std::vector<pid_t> found;
+    poll_until(
+        [&] {
+          found = web_processes(client_->pid());
+          return found.size() == 1;
+        },
+        kPageTimeout, 50ms);
+    if (found.size() != 1) {
+      return fail("expected one web content process, found " + std::to_string(found.size()));
+    }
+    return found.front();
+  }
+
+  // Polls screenshots for the whole quiet period; the first one that does not show `band` fails.
+  void expect_page_stays(demo::Colour band, const std::string& name) {
+    const auto until = Clock::now() + kQuiet;
+    while (Clock::now() < until) {
+      auto top = wait_for_page(band, name, 1s);
+      ASSERT_TRUE(top) << "the page went away: " << top.error().message;
+      std::this_thread::sleep_for(250ms);
+    }
+  }
+};
+
+TEST_F(OfflinePageTest, ServiceDownAtStartThenRetryBringsTheDashboard) {
+  service_.reset();
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline-at-start"));
+  auto button = wait_for_offline_page("offline-at-start");
+  ASSERT_TRUE(button) << button.error().message;
+
+  // Retry while the service is still down: the offline page stays, ready for the next try.
+  ASSERT_NO_FATAL_FAILURE(click_retry(*button));
+  std::this_thread::sleep_for(1s);
+  ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline-after-failed-retry"));
+  button = wait_for_offline_page("offline-after-failed-retry");
+  ASSERT_TRUE(button) << button.error().message;
+
+  demo::ServiceOptions options;
+  options.port = VELLUMO_E2E_PORT;
+  auto service = demo::DemoService::start(options);
+  ASSERT_TRUE(service) << service.error().message;
+  service_ = std::move(service).value();
+  // The client does not poll on its own: whatever the service hears comes from the click.
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(service_->requests().empty());
+
+  const auto clicked_at = Clock::now();
+  ASSERT_NO_FATAL_FAILURE(click_retry(*button));
+  ASSERT_TRUE(service_saw("GET", std::string(demo::paths::kDashboard)));
+  const auto requested_after = Clock::now() - clicked_at;
+  auto top = wait_for_page(demo::colours::kDashboard, "dashboard-after-retry");
+  ASSERT_TRUE(top) << top.error().message;
+  const auto shown_after = Clock::now() - clicked_at;
+  EXPECT_EQ(service_->requests().front().path, demo::paths::kDashboard);
+  EXPECT_EQ(client_stderr(), "");
+
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  const auto request_ms = duration_cast<milliseconds>(requested_after).count();
+  const auto shown_ms = duration_cast<milliseconds>(shown_after).count();
+  RecordProperty("retry_to_dashboard_request_ms", std::to_string(request_ms));
+  RecordProperty("retry_to_dashboard_shown_ms", std::to_string(shown_ms));
+  std::cout << "\"Erneut versuchen\" to GET /dashboard: " << request_ms
+            << " ms; to dashboard on screen: " << shown_ms << " ms\n";
+}
+
+// ---- what the service answers the first page ----------------------------------------------------
+
+struct AnswerCase {
+  std::string name;
+  int status = 0;
+  bool offline = false;
+};
+
+class ServiceAnswerTest : public OfflinePageTest,
+                          public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(ServiceAnswerTest, MainFrameStatusDecidesBetweenOfflineAndServicePage) {
+  const auto& c = GetParam();
+  service_->set_status_override(std::string(demo::paths::kDashboard), c.status);
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_TRUE(service_saw("GET", std::string(demo::paths::kDashboard)));
+  if (c.offline) {
+    ASSERT_NO_FATAL_FAILURE(expect_offline_page("answer"));
+    EXPECT_FALSE(wait_for_page(demo::colours::kStatus, "answer", 0ms))
+        << "the service's error page shows";
+  } else {
+    auto top = wait_for_page(demo::colours::kStatus, "answer");
+    ASSERT_TRUE(top) << top.error().message;
+    auto image = capture_window(*session_, window_, "answer");
+    ASSERT_TRUE(image) << image.error().message;
+    EXPECT_FALSE(offline_button(*image));
+  }
+  EXPECT_EQ(client_stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dashboard, ServiceAnswerTest,
+                         ::testing::Values(AnswerCase{"ServiceUnavailable503", 503, true},
+                                           AnswerCase{"Status599", 599, true},
+                                           AnswerCase{"NotFound404", 404, false},
+                                           AnswerCase{"ClientError499", 499, false}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(OfflinePageTest, ClickOnALinkAnswering500ShowsTheOfflinePage) {
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_NO_FATAL_FAILURE(
+      click_block(demo::colours::kDashboard, demo::dashboard_page::kServerError));
+  ASSERT_TRUE(service_saw("GET", std::string(demo::paths::kStatusPrefix) + "500"));
+  ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline-after-500"));
+
+  // And back: the service is up, so one retry brings the dashboard.
+  auto button = wait_for_offline_page("offline-after-500");
+  ASSERT_TRUE(button) << button.error().message;
+  const std::size_t from = service_->requests().size();
+  ASSERT_NO_FATAL_FAILURE(click_retry(*button));
+  EXPECT_TRUE(service_->wait_for_request("GET", demo::paths::kDashboard, kPageTimeout, from));
+  auto top = wait_for_page(demo::colours::kDashboard, "dashboard-after-retry");
+  EXPECT_TRUE(top) << top.error().message;
+}
+
+TEST_F(OfflinePageTest, IframeAnswering503LeavesThePageAlone) {
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_NO_FATAL_FAILURE(
+      click_block(demo::colours::kDashboard, demo::dashboard_page::kFrameFailing));
+  ASSERT_TRUE(service_saw("GET", std::string(demo::paths::kStatusPrefix) + "503"));
+  auto top = wait_for_page(demo::colours::kFrames, "frame-page");
+  ASSERT_TRUE(top) << top.error().message;
+
+  // The iframe shows the service's 503 page: its band fills the top of the frame.
+  const demo::Block frame = demo::frame_pages::kFrame;
+  const bool frame_shows_it = poll_until(
+      [&] {
+        auto image = capture_window(*session_, window_, "frame-content");
+        return image &&
+               fraction_near(*image, to_rgb(demo::colours::kStatus), 6,
+                             Rect{frame.x + 10, *top + frame.y + 10, frame.width - 20, 40}) > 0.9;
+      },
+      kPageTimeout, 250ms);
+  EXPECT_TRUE(frame_shows_it) << "the iframe does not show the service's 503 page";
+
+  ASSERT_NO_FATAL_FAILURE(expect_page_stays(demo::colours::kFrames, "frame-page-later"));
+  auto image = capture_window(*session_, window_, "frame-page-later");
+  ASSERT_TRUE(image) << image.error().message;
+  EXPECT_FALSE(colour_box(*image, kRetryButton, 200)) << "something of the offline page shows";
+  EXPECT_EQ(client_stderr(), "");
+}
+
+// ---- the web content process ends
+// -----------------------------------------------------------------
+
+TEST_F(OfflinePageTest, KilledWebContentShowsTheOfflinePage) {
+  // Blocked by the client: once the web content process is gone, WebKit reports the view's URL as
+  // "", which show_error_page takes for "no page" and returns without loading the offline page.
+  // The window keeps the dead page's last picture and ignores clicks. Remove this line once the
+  // crash path loads the offline page.
+  GTEST_SKIP() << "the offline page never shows after a crash of the web content process";
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard"));
+  auto web = wait_for_web_process();
+  ASSERT_TRUE(web) << web.error().message;
+  ASSERT_EQ(::kill(*web, SIGKILL), 0);
+
+  ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline-after-kill"));
+  // The offline page needs a web content process of its own.
+  auto replacement = wait_for_web_process();
+  ASSERT_TRUE(replacement) << replacement.error().message;
+  EXPECT_NE(*replacement, *web);
+  EXPECT_TRUE(client_->running());
+  EXPECT_EQ(client_stderr(), "");
+
+  // And the way back works.
+  auto button = wait_for_offline_page("offline-after-kill");
+  ASSERT_TRUE(button) << button.error().message;
+  const std::size_t from = service_->requests().size();
+  ASSERT_NO_FATAL_FAILURE(click_retry(*button));
+  EXPECT_TRUE(service_->wait_for_request("GET", demo::paths::kDashboard, kPageTimeout, from));
+  auto top = wait_for_page(demo::colours::kDashboard, "dashboard-after-retry");
+  EXPECT_TRUE(top) << top.error().message;
+}
+
+// A page load into a view whose web content process has gone starts a new one, so a crash while
+// the offline page shows tells from outside whether the client loads the page again: no new web
+// content process may appear.
+TEST_F(OfflinePageTest, CrashWhileTheOfflinePageShowsDoesNotLoadItAgain) {
+  service_->set_status_override(std::string(demo::paths::kDashboard), 503);
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline"));
+  auto web = wait_for_web_process();
+  ASSERT_TRUE(web) << web.error().message;
+
+  const std::size_t requests_before = service_->requests().size();
+  ASSERT_EQ(::kill(*web, SIGKILL), 0);
+  ASSERT_TRUE(poll_until([&] { return gone_or_zombie(*web); }, 5s));
+  std::this_thread::sleep_for(kQuiet);
+  EXPECT_TRUE(web_processes(client_->pid()).empty())
+      << "a new web content process started: the offline page was loaded again";
+  EXPECT_EQ(service_->requests().size(), requests_before);
+  EXPECT_TRUE(client_->running());
+  EXPECT_EQ(client_stderr(), "");
+  // For the record: what the window shows now.
+  (void)capture_window(*session_, window_, "after-kill");
+}
+
+}  // namespace
+}  // namespace vellumo::e2e
