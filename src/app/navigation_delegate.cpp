@@ -1,6 +1,7 @@
 #include "app/navigation_delegate.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "app/error_page.h"
 #include "app/system_browser.h"
@@ -18,25 +19,44 @@ VellumoNavigationDelegate::VellumoNavigationDelegate(std::shared_ptr<shell::AppH
       inner_(std::move(inner)),
       state_(std::move(state)) {}
 
+namespace {
+
+// A URL the engine handed over, if it has one that parses.
+std::optional<url::Url> usable_url(const std::optional<std::string>& text) {
+  if (!text)
+    return std::nullopt;
+  auto parsed = url::parse(*text);
+  if (!parsed)
+    return std::nullopt;
+  return std::move(parsed.value());
+}
+
 // Decisions go to the inner delegate, which gives the final answer; with the inner delegate gone
 // the engine must still be answered, so they are cancelled.
+template <class Call>
+void forward_or_cancel(const std::weak_ptr<shell::NavigationDelegate>& weak_inner,
+                       shell::DecisionHandler& decide, Call call) {
+  if (auto inner = weak_inner.lock()) {
+    call(*inner, std::move(decide));
+  } else {
+    decide(shell::Policy::Cancel);
+  }
+}
+
+}  // namespace
+
 void VellumoNavigationDelegate::decide_policy_for_action(shell::NativeWebView& view,
                                                          const shell::NavigationAction& action,
                                                          shell::DecisionHandler decide) {
-  auto inner = inner_.lock();
   auto forward = [&] {
-    if (inner) {
-      inner->decide_policy_for_action(view, action, std::move(decide));
-    } else {
-      decide(shell::Policy::Cancel);
-    }
+    forward_or_cancel(inner_, decide, [&](shell::NavigationDelegate& inner, auto d) {
+      inner.decide_policy_for_action(view, action, std::move(d));
+    });
   };
   // A request for a new window is not judged here: the new-window hook decides.
   if (!action.target_frame)
     return forward();
-  auto target =
-      action.url ? url::parse(*action.url)
-                 : Result<url::Url, url::ParseError>(fail(url::ParseError::kRelativeWithoutBase));
+  std::optional<url::Url> target = usable_url(action.url);
   if (!target)
     return decide(shell::Policy::Cancel);
   if (!decide_navigation(state_, shell_, label_, *target, action.target_frame->main_frame)) {
@@ -48,19 +68,14 @@ void VellumoNavigationDelegate::decide_policy_for_action(shell::NativeWebView& v
 void VellumoNavigationDelegate::decide_policy_for_response(
     shell::NativeWebView& view, const shell::NavigationResponse& response,
     shell::DecisionHandler decide) {
-  auto inner = inner_.lock();
   auto forward = [&] {
-    if (inner) {
-      inner->decide_policy_for_response(view, response, std::move(decide));
-    } else {
-      decide(shell::Policy::Cancel);
-    }
+    forward_or_cancel(inner_, decide, [&](shell::NavigationDelegate& inner, auto d) {
+      inner.decide_policy_for_response(view, response, std::move(d));
+    });
   };
   if (!response.http)
     return forward();
-  auto target =
-      response.url ? url::parse(*response.url)
-                   : Result<url::Url, url::ParseError>(fail(url::ParseError::kRelativeWithoutBase));
+  std::optional<url::Url> target = usable_url(response.url);
   if (!target)
     return decide(shell::Policy::Cancel);
   if (!decide_navigation(state_, shell_, label_, *target, response.for_main_frame)) {
