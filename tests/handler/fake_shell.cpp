@@ -159,6 +159,16 @@ void FakeShell::pump() {
   }
 }
 
+void FakeShell::shutdown() {
+  std::map<std::string, std::shared_ptr<FakeWindow>> windows;
+  std::deque<std::function<void()>> posted;
+  {
+    std::lock_guard lock(mutex_);
+    windows.swap(windows_);
+    posted.swap(posted_);
+  }
+}
+
 Result<std::shared_ptr<shell::Window>> FakeShell::build_window(shell::WindowSpec spec) {
   record("build " + spec.label + " " + spec.url);
   if (fails("build"))

@@ -62,6 +62,9 @@ class FakeShell final : public shell::AppHandle, public std::enable_shared_from_
   std::shared_ptr<FakeWindow> window(const std::string& label) const;
   // Runs the posted tasks on the calling thread (the main thread).
   void pump();
+  // Drops every window and pending task. Windows hold hooks and delegates that hold the shell, as
+  // the product's do, so a test's shell is only freed after this.
+  void shutdown();
 
   // Failure injection: the next matching calls fail with this text.
   std::set<std::string>
@@ -100,6 +103,15 @@ class FakeShell final : public shell::AppHandle, public std::enable_shared_from_
   std::vector<std::string> opened_;
 };
 
+// Owns a test's FakeShell and shuts it down at the end of the scope.
+struct FakeShellScope {
+  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
+  FakeShellScope() = default;
+  FakeShellScope(const FakeShellScope&) = delete;
+  FakeShellScope& operator=(const FakeShellScope&) = delete;
+  ~FakeShellScope() { shell->shutdown(); }
+};
+
 // A platform whose build either fails or hands out an app on a FakeShell; run() calls the setup
 // step and returns 0.
 class FakePlatform final : public shell::Platform {
@@ -109,6 +121,11 @@ class FakePlatform final : public shell::Platform {
   int builds = 0;
   std::optional<shell::ShellConfig> config;
   std::optional<Result<void>> setup_result;
+
+  FakePlatform() = default;
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
+  ~FakePlatform() override { shell->shutdown(); }
 
   Result<std::unique_ptr<shell::App>> build(shell::AppBuilder builder,
                                             shell::ShellConfig config) override;

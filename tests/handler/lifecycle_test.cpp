@@ -7,7 +7,8 @@ namespace vellumo::app {
 namespace {
 
 TEST(RunEvents, OnlyAnExitWithoutAStatusIsPrevented) {
-  auto shell = std::make_shared<testing::FakeShell>();
+  testing::FakeShellScope scope;
+  auto shell = scope.shell;
   struct Case {
     std::optional<int> code;
     bool prevented;

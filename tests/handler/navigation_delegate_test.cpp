@@ -16,18 +16,18 @@ SharedState make_state() {
 }
 
 struct Installed {
-  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
+  testing::FakeShellScope scope;
+  std::shared_ptr<FakeShell> shell = scope.shell;
   std::shared_ptr<testing::FakeWindow> window;
 };
 
-Installed install() {
-  Installed out;
+// Builds the main window and lets the delegate install itself.
+void install(Installed& out) {
   auto built = build_window(make_state(), out.shell, "main",
                             *url::parse("https://app.vellumo.example/dashboard"));
   EXPECT_TRUE(built);
   out.shell->pump();
   out.window = out.shell->window("main");
-  return out;
 }
 
 std::optional<shell::Policy> decide_action(Installed& i, const shell::NavigationAction& action) {
@@ -39,7 +39,8 @@ std::optional<shell::Policy> decide_action(Installed& i, const shell::Navigation
 }
 
 TEST(VellumoNavigationDelegate, ReplacesTheShellsDelegateAndForwardsToIt) {
-  auto i = install();
+  Installed i;
+  install(i);
   ASSERT_TRUE(i.window->current);
   EXPECT_NE(i.window->current, i.window->inner);
   EXPECT_TRUE(dynamic_cast<VellumoNavigationDelegate*>(i.window->current.get()));
@@ -66,7 +67,8 @@ TEST(VellumoNavigationDelegate, ReplacesTheShellsDelegateAndForwardsToIt) {
 }
 
 TEST(VellumoNavigationDelegate, CancelsEveryDecisionOnceTheShellsDelegateIsGone) {
-  auto i = install();
+  Installed i;
+  install(i);
   auto inner_calls_before = i.window->inner->calls.size();
   i.window->inner.reset();  // the shell drops its delegate; only the weak reference remains
 
@@ -105,7 +107,8 @@ TEST(InstallNavigationDelegate, FailuresAreReportedAndLoadNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto shell = std::make_shared<FakeShell>();
+    testing::FakeShellScope scope;
+    auto shell = scope.shell;
     shell->drop_inner_delegates = c.without_shell_delegate;
     if (c.navigate_refused)
       shell->failing.insert("navigate");

@@ -24,7 +24,8 @@ SharedState make_state() {
 }
 
 struct Fixture {
-  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
+  testing::FakeShellScope scope;
+  std::shared_ptr<FakeShell> shell = scope.shell;
   std::shared_ptr<testing::FakeWindow> window;
 
   Fixture() {
@@ -225,7 +226,8 @@ TEST(SystemBrowser, AFailedHandOffPrintsOneLineAndNothingElse) {
 }
 
 TEST(InstallNavigationDelegate, AFailedInstallationEndsOnTheOfflinePage) {
-  auto shell = std::make_shared<FakeShell>();
+  testing::FakeShellScope scope;
+  auto shell = scope.shell;
   shell->drop_inner_delegates = true;
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(build_window(make_state(), shell, "main", *url::parse(kDashboard)));

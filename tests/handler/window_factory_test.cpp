@@ -31,7 +31,8 @@ struct SizeCase {
 class WindowSize : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(WindowSize, FollowsTheLabelAlone) {
-  auto shell = std::make_shared<FakeShell>();
+  testing::FakeShellScope scope;
+  auto shell = scope.shell;
   auto url = url::parse("https://app.vellumo.example/dashboard/x");
   ASSERT_TRUE(build_window(make_state(), shell, GetParam().label, *url));
   auto w = shell->window(GetParam().label);
@@ -57,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Labels, WindowSize,
                          });
 
 TEST(BuildWindow, InstallsTheDelegateBeforeTheFirstRealRequest) {
-  auto shell = std::make_shared<FakeShell>();
+  testing::FakeShellScope scope;
+  auto shell = scope.shell;
   auto target = url::parse("https://app.vellumo.example/dashboard");
   ASSERT_TRUE(build_window(make_state(), shell, "main", *target));
   // Nothing but the blank page may be requested before the delegate is in place.
@@ -74,7 +76,8 @@ TEST(BuildWindow, InstallsTheDelegateBeforeTheFirstRealRequest) {
 
 TEST(BuildWindow, ReturnsTheShellsErrors) {
   for (std::string op : {"build", "with_native"}) {
-    auto shell = std::make_shared<FakeShell>();
+    testing::FakeShellScope scope;
+    auto shell = scope.shell;
     shell->failing.insert(op);
     auto built = build_window(make_state(), shell, "main", *url::parse("https://a.example/"));
     ASSERT_FALSE(built) << op;
@@ -91,7 +94,8 @@ TEST(Permissions, EveryKindIsDenied) {
 }
 
 TEST(ShowMainWindow, BuildsAtTheDashboardWhenThereIsNone) {
-  auto shell = std::make_shared<FakeShell>();
+  testing::FakeShellScope scope;
+  auto shell = scope.shell;
   auto state = make_state("https://app.vellumo.example/");
   auto shown = show_main_window(state, shell);
   ASSERT_TRUE(shown);
@@ -102,7 +106,8 @@ TEST(ShowMainWindow, BuildsAtTheDashboardWhenThereIsNone) {
 }
 
 TEST(ShowMainWindow, FrontsAnExistingWindowInOrderWithoutReloading) {
-  auto shell = std::make_shared<FakeShell>();
+  testing::FakeShellScope scope;
+  auto shell = scope.shell;
   auto state = make_state();
   ASSERT_TRUE(show_main_window(state, shell));
   shell->pump();
@@ -119,7 +124,8 @@ TEST(ShowMainWindow, FrontsAnExistingWindowInOrderWithoutReloading) {
 }
 
 TEST(ShowMainWindow, StopsAtTheFirstFailedRequest) {
-  auto shell = std::make_shared<FakeShell>();
+  testing::FakeShellScope scope;
+  auto shell = scope.shell;
   auto state = make_state();
   ASSERT_TRUE(show_main_window(state, shell));
   shell->failing.insert("show");
@@ -133,7 +139,8 @@ TEST(ShowMainWindow, StopsAtTheFirstFailedRequest) {
 
 TEST(ShowMainWindow, IsWithheldWhileAResetIsPending) {
   for (bool window_exists : {false, true}) {
-    auto shell = std::make_shared<FakeShell>();
+    testing::FakeShellScope scope;
+    auto shell = scope.shell;
     auto state = make_state();
     if (window_exists) {
       ASSERT_TRUE(show_main_window(state, shell));
