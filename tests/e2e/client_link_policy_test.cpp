@@ -83,6 +83,11 @@ struct HandOverCase {
   bool on_service_origin = false;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const HandOverCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class HandOverTest : public LinkPolicyTest, public ::testing::WithParamInterface<HandOverCase> {};
 
 TEST_P(HandOverTest, DefaultBrowserGetsTheAddressOnceAndTheWindowStays) {
@@ -129,6 +134,11 @@ struct RefusedCase {
   std::string name;
   demo::Block link;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RefusedLinkTest : public LinkPolicyTest, public ::testing::WithParamInterface<RefusedCase> {};
 

@@ -201,6 +201,11 @@ struct AnswerCase {
   bool offline = false;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ServiceAnswerTest : public OfflinePageTest,
                           public ::testing::WithParamInterface<AnswerCase> {};
 
