@@ -73,7 +73,7 @@ class LinkPolicyTest : public ClientTest {
   Clock::time_point clicked_at_{};
 };
 
-// ---- handed to the default browser -------------------------------------------------------------
+// ---- handed to the default browser ----
 
 struct HandOverCase {
   std::string name;
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Links, HandOverTest,
                                                         true}),
                          [](const auto& info) { return info.param.name; });
 
-// ---- refused ------------------------------------------------------------------------------------
+// ---- refused ----
 
 struct RefusedCase {
   std::string name;
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Links, RefusedLinkTest,
                                                        demo::links_page::kCredentials}),
                          [](const auto& info) { return info.param.name; });
 
-// ---- the same kind of address inside an iframe --------------------------------------------------
+// ---- the same kind of address inside an iframe ----
 
 TEST_F(LinkPolicyTest, IframeOfAnotherSiteOpensNothing) {
   ASSERT_NO_FATAL_FAILURE(launch_client());
@@ -182,8 +182,7 @@ TEST_F(LinkPolicyTest, IframeOfAnotherSiteOpensNothing) {
   EXPECT_EQ(client_stderr(), "");
 }
 
-// ---- no default browser
-// --------------------------------------------------------------------------
+// ---- no default browser ----
 
 class NoDefaultBrowserTest : public LinkPolicyTest {
  protected:

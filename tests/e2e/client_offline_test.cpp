@@ -55,7 +55,7 @@ std::optional<Rect> colour_box(const Image& image, Rgb colour, int min_pixels) {
 }
 
 // The retry button, if the image shows the offline page: a button-sized area of its blue on a
-// mostly white page, and no demo page's band.
+// mostly white page (below their band, the demo pages are light grey).
 std::optional<Rect> offline_button(const Image& image) {
   // The button is about 150x40 pixels; its white label takes a share of it.
   auto box = colour_box(image, kRetryButton, 2000);
@@ -108,14 +108,17 @@ class OfflinePageTest : public ClientTest {
     return fail("no offline page within " + std::to_string(timeout.count()) + " ms: " + last);
   }
 
-  // The offline page shows and nothing of the dashboard does.
-  void expect_offline_page(const std::string& name) {
+  // The offline page shows and nothing of the dashboard does; where its button is, if asked.
+  void expect_offline_page(const std::string& name, Rect* button_out = nullptr) {
     auto button = wait_for_offline_page(name);
     ASSERT_TRUE(button) << button.error().message;
     auto image = capture_window(*session_, window_, name);
     ASSERT_TRUE(image) << image.error().message;
     EXPECT_FALSE(band_top(*image, to_rgb(demo::colours::kDashboard)))
         << "the dashboard's band shows on the offline page";
+    if (button_out != nullptr) {
+      *button_out = *button;
+    }
   }
 
   void click_retry(const Rect& button) {
@@ -153,16 +156,13 @@ class OfflinePageTest : public ClientTest {
 TEST_F(OfflinePageTest, ServiceDownAtStartThenRetryBringsTheDashboard) {
   service_.reset();
   ASSERT_NO_FATAL_FAILURE(launch_client());
-  ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline-at-start"));
-  auto button = wait_for_offline_page("offline-at-start");
-  ASSERT_TRUE(button) << button.error().message;
+  Rect button;
+  ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline-at-start", &button));
 
   // Retry while the service is still down: the offline page stays, ready for the next try.
-  ASSERT_NO_FATAL_FAILURE(click_retry(*button));
+  ASSERT_NO_FATAL_FAILURE(click_retry(button));
   std::this_thread::sleep_for(1s);
-  ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline-after-failed-retry"));
-  button = wait_for_offline_page("offline-after-failed-retry");
-  ASSERT_TRUE(button) << button.error().message;
+  ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline-after-failed-retry", &button));
 
   demo::ServiceOptions options;
   options.port = VELLUMO_E2E_PORT;
@@ -174,7 +174,7 @@ TEST_F(OfflinePageTest, ServiceDownAtStartThenRetryBringsTheDashboard) {
   EXPECT_TRUE(service_->requests().empty());
 
   const auto clicked_at = Clock::now();
-  ASSERT_NO_FATAL_FAILURE(click_retry(*button));
+  ASSERT_NO_FATAL_FAILURE(click_retry(button));
   ASSERT_TRUE(service_saw("GET", std::string(demo::paths::kDashboard)));
   const auto requested_after = Clock::now() - clicked_at;
   auto top = wait_for_page(demo::colours::kDashboard, "dashboard-after-retry");
@@ -185,15 +185,21 @@ TEST_F(OfflinePageTest, ServiceDownAtStartThenRetryBringsTheDashboard) {
 
   using std::chrono::duration_cast;
   using std::chrono::milliseconds;
+  // "On screen" is as seen by screenshot polling: late by up to one round, a screenshot (timed
+  // here) plus 250 ms.
+  const auto capture_started = Clock::now();
+  (void)capture_window(*session_, window_, "dashboard-after-retry");
+  const auto capture_ms = duration_cast<milliseconds>(Clock::now() - capture_started).count();
   const auto request_ms = duration_cast<milliseconds>(requested_after).count();
   const auto shown_ms = duration_cast<milliseconds>(shown_after).count();
   RecordProperty("retry_to_dashboard_request_ms", std::to_string(request_ms));
   RecordProperty("retry_to_dashboard_shown_ms", std::to_string(shown_ms));
   std::cout << "\"Erneut versuchen\" to GET /dashboard: " << request_ms
-            << " ms; to dashboard on screen: " << shown_ms << " ms\n";
+            << " ms; to dashboard on screen: " << shown_ms << " ms (one screenshot takes "
+            << capture_ms << " ms)\n";
 }
 
-// ---- what the service answers the first page ----------------------------------------------------
+// ---- what the service answers the first page ----
 
 struct AnswerCase {
   std::string name;
@@ -240,13 +246,12 @@ TEST_F(OfflinePageTest, ClickOnALinkAnswering500ShowsTheOfflinePage) {
   ASSERT_NO_FATAL_FAILURE(
       click_block(demo::colours::kDashboard, demo::dashboard_page::kServerError));
   ASSERT_TRUE(service_saw("GET", std::string(demo::paths::kStatusPrefix) + "500"));
-  ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline-after-500"));
+  Rect button;
+  ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline-after-500", &button));
 
   // And back: the service is up, so one retry brings the dashboard.
-  auto button = wait_for_offline_page("offline-after-500");
-  ASSERT_TRUE(button) << button.error().message;
   const std::size_t from = service_->requests().size();
-  ASSERT_NO_FATAL_FAILURE(click_retry(*button));
+  ASSERT_NO_FATAL_FAILURE(click_retry(button));
   EXPECT_TRUE(service_->wait_for_request("GET", demo::paths::kDashboard, kPageTimeout, from));
   auto top = wait_for_page(demo::colours::kDashboard, "dashboard-after-retry");
   EXPECT_TRUE(top) << top.error().message;
@@ -279,8 +284,7 @@ TEST_F(OfflinePageTest, IframeAnswering503LeavesThePageAlone) {
   EXPECT_EQ(client_stderr(), "");
 }
 
-// ---- the web content process ends
-// -----------------------------------------------------------------
+// ---- the web content process ends ----
 
 TEST_F(OfflinePageTest, KilledWebContentShowsTheOfflinePage) {
   // Blocked by the client: once the web content process is gone, WebKit reports the view's URL as
@@ -294,7 +298,8 @@ TEST_F(OfflinePageTest, KilledWebContentShowsTheOfflinePage) {
   ASSERT_TRUE(web) << web.error().message;
   ASSERT_EQ(::kill(*web, SIGKILL), 0);
 
-  ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline-after-kill"));
+  Rect button;
+  ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline-after-kill", &button));
   // The offline page needs a web content process of its own.
   auto replacement = wait_for_web_process();
   ASSERT_TRUE(replacement) << replacement.error().message;
@@ -303,10 +308,8 @@ TEST_F(OfflinePageTest, KilledWebContentShowsTheOfflinePage) {
   EXPECT_EQ(client_stderr(), "");
 
   // And the way back works.
-  auto button = wait_for_offline_page("offline-after-kill");
-  ASSERT_TRUE(button) << button.error().message;
   const std::size_t from = service_->requests().size();
-  ASSERT_NO_FATAL_FAILURE(click_retry(*button));
+  ASSERT_NO_FATAL_FAILURE(click_retry(button));
   EXPECT_TRUE(service_->wait_for_request("GET", demo::paths::kDashboard, kPageTimeout, from));
   auto top = wait_for_page(demo::colours::kDashboard, "dashboard-after-retry");
   EXPECT_TRUE(top) << top.error().message;
