@@ -287,11 +287,6 @@ TEST_F(OfflinePageTest, IframeAnswering503LeavesThePageAlone) {
 // ---- the web content process ends ----
 
 TEST_F(OfflinePageTest, KilledWebContentShowsTheOfflinePage) {
-  // Blocked by the client: once the web content process is gone, WebKit reports the view's URL as
-  // "", which show_error_page takes for "no page" and returns without loading the offline page.
-  // The window keeps the dead page's last picture and ignores clicks. Remove this line once the
-  // crash path loads the offline page.
-  GTEST_SKIP() << "the offline page never shows after a crash of the web content process";
   ASSERT_NO_FATAL_FAILURE(launch_client());
   ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard"));
   auto web = wait_for_web_process();

@@ -245,6 +245,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
       break;
     case WEBKIT_LOAD_COMMITTED:
       r.committed = true;
+      r.committed_url = text_or_empty(webkit_web_view_get_uri(r.view.get()));
       if (delegate)
         delegate->did_commit(*r.native);
       break;
@@ -446,10 +447,12 @@ class GtkWebViewHandle final : public WebView {
   std::shared_ptr<AppHandle> app() const override { return core_.lock(); }
   Result<std::string> current_url() const override {
     return with_record<std::string>(core_, label_, id_, [](WindowRecord& r) -> Result<std::string> {
-      const char* uri = webkit_web_view_get_uri(r.view.get());
-      if (uri == nullptr)
+      std::string uri = text_or_empty(webkit_web_view_get_uri(r.view.get()));
+      if (uri.empty())
+        uri = r.committed_url;
+      if (uri.empty())
         return fail(Error{"web view has no URL"});
-      return std::string(uri);
+      return uri;
     });
   }
   Result<void> navigate(const std::string& url) override {

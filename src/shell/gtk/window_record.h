@@ -30,6 +30,9 @@ struct WindowRecord {
   bool committed = false;                       // the current load has committed
   bool failed = false;  // the current load has failed; no "finished" follows
   bool destroyed = false;
+  // The page the view last committed: after the web content process ends the engine forgets its
+  // URL, while the window still shows that page.
+  std::string committed_url;
   // The URL the program itself last asked this view to load, until the engine asks about it.
   std::optional<std::string> program_navigation;
   std::vector<SignalConnection> signals;
