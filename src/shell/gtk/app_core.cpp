@@ -186,7 +186,8 @@ bool AppCore::is_main_thread() const {
 
 Result<void> AppCore::post(std::function<void()> task) {
   auto* boxed = new std::function<void()>(std::move(task));
-  GSource* source = g_idle_source_new();
+  // The context keeps the attached source; this owner only drops the creation reference.
+  g_autoptr(GSource) source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
   g_source_set_callback(
       source,
@@ -196,7 +197,6 @@ Result<void> AppCore::post(std::function<void()> task) {
       },
       boxed, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
   g_source_attach(source, nullptr);
-  g_source_unref(source);  // the context keeps the attached source
   return Ok{};
 }
 
