@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,7 +37,13 @@ Result<config::GeneratedContext> build_context_on_thread() {
       &thread, &attr,
       [](void* p) -> void* {
         pthread_setname_np(pthread_self(), "generated-ctx");
-        static_cast<Job*>(p)->result.emplace(config::build_generated_context());
+        auto* job = static_cast<Job*>(p);
+        // Running out of memory is the builder's only abnormal end; it must not escape the thread.
+        try {
+          job->result.emplace(config::build_generated_context());
+        } catch (const std::exception& e) {
+          job->result.emplace(fail(e.what()));
+        }
         return nullptr;
       },
       &job);
