@@ -20,8 +20,8 @@ inline constexpr shell::LogicalSize kAttachmentSize{1000, 860};
 inline constexpr shell::LogicalSize kMinimumSize{380, 560};
 
 // Builds a window on "about:blank" with every hook, then has the navigation delegate installed,
-// which starts the load of `url`. The window is returned even if that step could not be scheduled
-// only when scheduling succeeded; otherwise the shell's error.
+// which starts the load of `url`. Returns the window once that step is scheduled; otherwise the
+// shell's error (a window that was built then stays open on the blank page).
 Result<std::shared_ptr<shell::Window>> build_window(SharedState state,
                                                     std::shared_ptr<shell::AppHandle> app,
                                                     const std::string& label, url::Url url);
