@@ -193,6 +193,17 @@ INSTANTIATE_TEST_SUITE_P(
         PlacedBlock{"links_credentials", links_html, "credentials", links_page::kCredentials},
         PlacedBlock{"links_in_app", links_html, "in-app", links_page::kInApp},
         PlacedBlock{"links_dashboard", links_html, "dashboard", links_page::kDashboard},
+        PlacedBlock{"links_navigations", links_html, "navigations", links_page::kNavigations},
+        PlacedBlock{"navigations_search_field", navigations_page_html, "search-field",
+                    navigations_page::kSearchField},
+        PlacedBlock{"navigations_search_submit", navigations_page_html, "search-submit",
+                    navigations_page::kSearchSubmit},
+        PlacedBlock{"navigations_timer", navigations_page_html, "timer", navigations_page::kTimer},
+        PlacedBlock{"navigations_redirect_out", navigations_page_html, "redirect-out",
+                    navigations_page::kRedirectOut},
+        PlacedBlock{"navigations_auto", navigations_page_html, "auto", navigations_page::kAuto},
+        PlacedBlock{"navigations_dashboard", navigations_page_html, "dashboard",
+                    navigations_page::kDashboard},
         PlacedBlock{"windows_blank_in_app", windows_page_html, "blank-in-app",
                     windows_page::kBlankInApp},
         PlacedBlock{"windows_script_in_app", windows_page_html, "script-in-app",
@@ -274,15 +285,18 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase{"bridge", bridge_page_html, colours::kBridge},
                       BandCase{"status", status_html, colours::kStatus},
                       BandCase{"slow", slow_html, colours::kSlow},
-                      BandCase{"browser_only", browser_only_html, colours::kBrowserOnly}),
+                      BandCase{"browser_only", browser_only_html, colours::kBrowserOnly},
+                      BandCase{"navigations", navigations_page_html, colours::kNavigations},
+                      BandCase{"navigations_auto", navigations_auto_page_html,
+                               colours::kNavigationsAuto}),
     [](const auto& info) { return info.param.name; });
 
 TEST(BandColours, AreAllDifferentFromEachOtherAndFromThePage) {
-  const Colour all[] = {colours::kLogin,      colours::kDashboard,   colours::kLinks,
-                        colours::kWindows,    colours::kAttachment,  colours::kDownloads,
-                        colours::kFrames,     colours::kPermissions, colours::kBridge,
-                        colours::kStatus,     colours::kSlow,        colours::kBrowserOnly,
-                        colours::kBackground, colours::kBlock};
+  const Colour all[] = {
+      colours::kLogin,       colours::kDashboard,       colours::kLinks,      colours::kWindows,
+      colours::kAttachment,  colours::kDownloads,       colours::kFrames,     colours::kPermissions,
+      colours::kBridge,      colours::kStatus,          colours::kSlow,       colours::kBrowserOnly,
+      colours::kNavigations, colours::kNavigationsAuto, colours::kBackground, colours::kBlock};
   std::set<std::tuple<int, int, int>> seen;
   for (const Colour& c : all) {
     EXPECT_TRUE(seen.emplace(c.r, c.g, c.b).second) << css_hex(c);
@@ -298,6 +312,19 @@ TEST(DashboardPage, EscapesTheUserName) {
   std::string html = dashboard_page_html(paths::kDashboard, "<img src=x onerror=alert(1)>");
   EXPECT_EQ(html.find("<img"), std::string::npos);
   EXPECT_NE(html.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
+}
+
+// The search form has to reach the other site as one GET with the prefilled text, whatever the
+// text holds; a broken attribute would submit something else or nothing.
+TEST(NavigationsPage, SearchFormSubmitsThePrefilledTextByGetToTheOtherSite) {
+  std::string html = navigations_page_html();
+  EXPECT_NE(html.find("<form method=\"get\" action=\"https://example.org/search\">"),
+            std::string::npos);
+  EXPECT_NE(html.find("name=\"q\" type=\"text\" value=\"M\xC3\xA4rz &amp; mehr\""),
+            std::string::npos);
+  // The submit button inside the form, not after it.
+  ASSERT_NE(html.find("</form>"), std::string::npos);
+  EXPECT_LT(html.find("type=\"submit\""), html.find("</form>"));
 }
 
 TEST(LinksPage, CarriesCredentialsOnTheServiceOrigin) {

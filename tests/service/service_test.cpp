@@ -135,6 +135,13 @@ TEST_F(ServiceTest, LinksPageCarriesCredentialsOnThisServicesOrigin) {
   EXPECT_NE(r.body.find(expected), std::string::npos);
 }
 
+TEST_F(ServiceTest, RedirectOutSendsTheClickToAnotherSite) {
+  HttpResponse r = client_.get(url(paths::kRedirectOut));
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.status, 302);
+  EXPECT_EQ(r.headers["location"], outside::kRedirected);
+}
+
 struct RouteCase {
   std::string name;
   std::string path;
@@ -173,6 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "src=\"https://example.org/embedded\"></iframe>"},
         RouteCase{"failing_frame", "/dashboard/frames/failing", 200, kHtml,
                   "src=\"/status/503\"></iframe>"},
+        RouteCase{"navigations", "/dashboard/navigations", 200, kHtml,
+                  "<form method=\"get\" action=\"https://example.org/search\">"},
+        RouteCase{"navigations_auto", "/dashboard/navigations/auto", 200, kHtml,
+                  "location.href = 'https://example.org/auto'; }, 500)"},
         RouteCase{"permissions", "/permissions", 200, kHtml, "getUserMedia({video: true"},
         RouteCase{"bridge", "/bridge", 200, kHtml, "report('bridge'"},
         RouteCase{"browser_only", "/partners/ticketdealer/42", 200, kHtml, "Ticketpartner"},

@@ -310,6 +310,12 @@ std::string links_page_html(std::string_view origin) {
        std::string(paths::kDashboard),
        {},
        {}},
+      {"navigations",
+       links_page::kNavigations,
+       "Navigationen",
+       std::string(paths::kNavigations),
+       {},
+       {}},
   };
   return render_page("Links", colours::kLinks, items);
 }
@@ -452,6 +458,56 @@ std::string frame_external_page_html() {
 
 std::string frame_failing_page_html() {
   return frame_page("Rahmen mit Fehler 503", std::string(paths::kStatusPrefix) + "503");
+}
+
+std::string navigations_page_html() {
+  std::string form = "<form method=\"get\" action=\"" + escape_html(outside::kSearch) + "\">\n";
+  form += "<input class=\"block\" id=\"search-field\" style=\"" +
+          place(navigations_page::kSearchField) + "\" name=\"q\" type=\"text\" value=\"" +
+          escape_html(navigations_page::kSearchText) + "\">\n";
+  form += "<button type=\"submit\" class=\"block\" id=\"search-submit\" style=\"" +
+          place(navigations_page::kSearchSubmit) + "\">Suchen</button>\n</form>\n";
+  const std::vector<Item> items{
+      {"timer",
+       navigations_page::kTimer,
+       "Weiter nach 1,5 s",
+       {},
+       {},
+       "setTimeout(function () { location.href = '" + std::string(outside::kTimer) + "'; }, " +
+           std::to_string(navigations_page::kTimerDelay.count()) + ")"},
+      {"redirect-out",
+       navigations_page::kRedirectOut,
+       "Umleitung nach außen",
+       std::string(paths::kRedirectOut),
+       {},
+       {}},
+      {"auto",
+       navigations_page::kAuto,
+       "Seite, die von selbst geht",
+       std::string(paths::kNavigationsAuto),
+       {},
+       {}},
+      {"dashboard",
+       navigations_page::kDashboard,
+       "Zum Dashboard",
+       std::string(paths::kDashboard),
+       {},
+       {}},
+  };
+  return render_page("Navigationen", colours::kNavigations, items, form);
+}
+
+std::string navigations_auto_page_html() {
+  // Started from the load event, well apart from the click that opened this page, so that no
+  // user action can be credited to the navigation.
+  std::string script =
+      "window.addEventListener('load', function () {\n  setTimeout(function () { "
+      "location.href = '" +
+      std::string(outside::kAuto) + "'; }, " +
+      std::to_string(navigations_page::kAutoDelay.count()) + ");\n});\n";
+  return render_page("Navigation ohne Klick", colours::kNavigationsAuto, {},
+                     info("Diese Seite geht kurz nach dem Laden von selbst nach au&szlig;en."),
+                     script);
 }
 
 std::string permissions_page_html() {

@@ -53,6 +53,10 @@ inline constexpr std::string_view kNotesTxt = "/files/notes.txt";
 inline constexpr std::string_view kUmlautFile = "/files/umlaut-name";
 inline constexpr std::string_view kHostileFile = "/files/hostile-name";
 inline constexpr std::string_view kSlowFile = "/files/slow.txt";  // ?ms=N: body completes late
+inline constexpr std::string_view kNavigations = "/dashboard/navigations";
+// Leaves for outside::kAuto on its own, half a second after loading, with no user action.
+inline constexpr std::string_view kNavigationsAuto = "/dashboard/navigations/auto";
+inline constexpr std::string_view kRedirectOut = "/redirect-out";  // 302 to outside::kRedirected
 }  // namespace paths
 
 // Outside addresses that pages link to. The client hands them to the default browser or refuses
@@ -64,6 +68,12 @@ inline constexpr std::string_view kOutsideFile = "https://example.org/files/outs
 inline constexpr std::string_view kMailto = "mailto:help@vellumo.example";
 inline constexpr std::string_view kTel = "tel:+4930123456";
 inline constexpr std::string_view kData = "data:text/html,%3Ch1%3Edata%3C%2Fh1%3E";
+// Where the navigations pages send the main frame: a form's action, a script's timer, a script
+// with no user action at all, and a server redirect.
+inline constexpr std::string_view kSearch = "https://example.org/search";
+inline constexpr std::string_view kTimer = "https://example.org/timer";
+inline constexpr std::string_view kAuto = "https://example.org/auto";
+inline constexpr std::string_view kRedirected = "https://example.org/redirected";
 }  // namespace outside
 
 // Values of the "kind" parameter that the permissions and bridge pages send to /report; "result"
@@ -97,6 +107,8 @@ inline constexpr Colour kBridge{0x2d, 0x2d, 0x8a};
 inline constexpr Colour kStatus{0x3a, 0x3a, 0x3a};  // /status/N, overrides and 404
 inline constexpr Colour kSlow{0x7a, 0x7a, 0x7a};
 inline constexpr Colour kBrowserOnly{0xb0, 0x1e, 0x1e};  // must never show inside the client
+inline constexpr Colour kNavigations{0xc2, 0x3b, 0x8a};
+inline constexpr Colour kNavigationsAuto{0x3b, 0x8a, 0xc2};
 // Below the band every page is this colour.
 inline constexpr Colour kBackground{0xf4, 0xf4, 0xf4};
 inline constexpr Colour kBlock{0xff, 0xff, 0xff};
@@ -139,6 +151,7 @@ inline constexpr Block kData = layout::grid(0, 4);
 inline constexpr Block kCredentials = layout::grid(1, 0);  // http://user:pw@HOST:PORT/dashboard
 inline constexpr Block kInApp = layout::grid(1, 1);        // paths::kInAppTicket
 inline constexpr Block kDashboard = layout::grid(1, 2);
+inline constexpr Block kNavigations = layout::grid(1, 3);  // paths::kNavigations
 }  // namespace links_page
 
 namespace windows_page {
@@ -173,6 +186,22 @@ namespace frame_pages {
 inline constexpr Block kFrame{20, 100, 640, 360};
 }  // namespace frame_pages
 
+namespace navigations_page {
+// The search form: a text field prefilled with kSearchText and its submit button; GET to
+// outside::kSearch.
+inline constexpr Block kSearchField = layout::grid(0, 0);
+inline constexpr Block kSearchSubmit = layout::grid(0, 1);
+inline constexpr std::string_view kSearchText = "M\xC3\xA4rz & mehr";
+// Sets location.href to outside::kTimer kTimerDelay after the click.
+inline constexpr Block kTimer = layout::grid(0, 2);
+inline constexpr std::chrono::milliseconds kTimerDelay{1500};
+inline constexpr Block kRedirectOut = layout::grid(0, 3);  // paths::kRedirectOut
+inline constexpr Block kAuto = layout::grid(1, 0);         // paths::kNavigationsAuto
+inline constexpr Block kDashboard = layout::grid(1, 1);
+// How long the auto page waits after its load event before it leaves.
+inline constexpr std::chrono::milliseconds kAutoDelay{500};
+}  // namespace navigations_page
+
 namespace permissions_page {
 inline constexpr Block kAskAgain = layout::grid(0, 0);
 }  // namespace permissions_page
@@ -194,6 +223,8 @@ std::string attachment_page_html(std::string_view number);
 std::string downloads_page_html();
 std::string frame_external_page_html();
 std::string frame_failing_page_html();
+std::string navigations_page_html();
+std::string navigations_auto_page_html();
 std::string permissions_page_html();
 std::string bridge_page_html();
 std::string status_page_html(int status);

@@ -23,9 +23,9 @@ Reply html(int status, std::string body) {
   return r;
 }
 
-Reply redirect(std::string_view location) {
+Reply redirect(std::string_view location, int status = 303) {
   Reply r;
-  r.status = 303;
+  r.status = status;
   r.headers.emplace_back("Location", std::string(location));
   r.headers.emplace_back("Cache-Control", "no-store");
   return r;
@@ -142,6 +142,12 @@ Reply dashboard(const RecordedRequest& request, const SessionTable& sessions,
   if (path == paths::kFrameFailing) {
     return html(200, frame_failing_page_html());
   }
+  if (path == paths::kNavigations) {
+    return html(200, navigations_page_html());
+  }
+  if (path == paths::kNavigationsAuto) {
+    return html(200, navigations_auto_page_html());
+  }
   if (path.starts_with(paths::kAttachmentPrefix)) {
     std::string_view number = std::string_view(path).substr(paths::kAttachmentPrefix.size());
     if (!number.empty() && number.find('/') == std::string_view::npos) {
@@ -257,6 +263,10 @@ Reply answer(const RecordedRequest& request, SessionTable& sessions, std::string
   }
   if (path == paths::kLogout) {
     return sign_out(request, sessions);
+  }
+  if (path == paths::kRedirectOut) {
+    // 302, as most services answer, so the client sees the redirect of a plain link click.
+    return redirect(outside::kRedirected, 302);
   }
   if (starts_with_dir(path, paths::kDashboard)) {
     return dashboard(request, sessions, origin);
