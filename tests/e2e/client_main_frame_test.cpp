@@ -91,13 +91,15 @@ TEST_F(MainFrameTest, ScriptLeavingWithoutAUserActionOpensNothing) {
   ASSERT_TRUE(service_saw("GET", std::string(demo::paths::kNavigationsAuto)));
   auto top = wait_for_page(demo::colours::kNavigationsAuto, "auto-page");
   ASSERT_TRUE(top) << top.error().message;
-  const std::size_t requests_before = service_->requests().size();
 
-  // The page leaves half a second after its load; the quiet period starts after that.
-  EXPECT_TRUE(
-      session_->browser().calls_during(demo::navigations_page::kAutoDelay + kQuiet).empty());
+  // The page says when its script sets location.href; the quiet period starts there.
+  std::size_t after_report = 0;
+  auto leaving = wait_for_report(std::string(demo::report_kinds::kLeaving), 0, &after_report);
+  ASSERT_TRUE(leaving) << "the page never tried to leave";
+  EXPECT_EQ(*leaving, "auto");
+  EXPECT_TRUE(session_->browser().calls_during(kQuiet).empty());
   EXPECT_TRUE(session_->browser().calls().empty());
-  expect_window_stayed(demo::colours::kNavigationsAuto, requests_before, "after-auto");
+  expect_window_stayed(demo::colours::kNavigationsAuto, after_report, "after-auto");
   EXPECT_EQ(client_stderr(), "");
 }
 
@@ -132,11 +134,17 @@ TEST_F(MainFrameTest, TimerLeavingLongAfterAClickOpensNothing) {
   const std::size_t requests_before = service_->requests().size();
 
   ASSERT_NO_FATAL_FAILURE(click_on_navigations_page(demo::navigations_page::kTimer));
-  const auto opened =
-      session_->browser().calls_during(demo::navigations_page::kTimerDelay + kQuiet);
+  std::size_t after_report = 0;
+  auto leaving =
+      wait_for_report(std::string(demo::report_kinds::kLeaving), requests_before, &after_report);
+  ASSERT_TRUE(leaving) << "the timer never fired";
+  EXPECT_EQ(*leaving, "timer");
+  const auto fired_after = Clock::now() - clicked_at_;
+  EXPECT_GE(fired_after, demo::navigations_page::kTimerDelay);
+  const auto opened = session_->browser().calls_during(kQuiet);
   EXPECT_TRUE(opened.empty()) << "the default browser got " << opened.front();
   EXPECT_TRUE(session_->browser().calls().empty());
-  expect_window_stayed(demo::colours::kNavigations, requests_before, "after-timer");
+  expect_window_stayed(demo::colours::kNavigations, after_report, "after-timer");
   EXPECT_EQ(client_stderr(), "");
 }
 

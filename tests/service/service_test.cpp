@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"navigations", "/dashboard/navigations", 200, kHtml,
                   "<form method=\"get\" action=\"https://example.org/search\">"},
         RouteCase{"navigations_auto", "/dashboard/navigations/auto", 200, kHtml,
-                  "location.href = 'https://example.org/auto'; }, 500)"},
+                  "leave('auto', 'https://example.org/auto'); }, 500)"},
         RouteCase{"permissions", "/permissions", 200, kHtml, "getUserMedia({video: true"},
         RouteCase{"bridge", "/bridge", 200, kHtml, "report('bridge'"},
         RouteCase{"browser_only", "/partners/ticketdealer/42", 200, kHtml, "Ticketpartner"},

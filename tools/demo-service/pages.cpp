@@ -155,6 +155,13 @@ constexpr std::string_view kBridgeScript = R"(function scan() {
 window.addEventListener('load', scan);
 )";
 
+// The report goes out first: a navigation the client cancels leaves the page, and the fetch, alive.
+constexpr std::string_view kLeaveScript = R"(function leave(why, url) {
+  report('leaving', why);
+  location.href = url;
+}
+)";
+
 }  // namespace
 
 std::string css_hex(Colour c) {
@@ -473,7 +480,7 @@ std::string navigations_page_html() {
        "Weiter nach 1,5 s",
        {},
        {},
-       "setTimeout(function () { location.href = '" + std::string(outside::kTimer) + "'; }, " +
+       "setTimeout(function () { leave('timer', '" + std::string(outside::kTimer) + "'); }, " +
            std::to_string(navigations_page::kTimerDelay.count()) + ")"},
       {"redirect-out",
        navigations_page::kRedirectOut,
@@ -494,16 +501,19 @@ std::string navigations_page_html() {
        {},
        {}},
   };
-  return render_page("Navigationen", colours::kNavigations, items, form);
+  std::string script(kReportScript);
+  script += kLeaveScript;
+  return render_page("Navigationen", colours::kNavigations, items, form, script);
 }
 
 std::string navigations_auto_page_html() {
   // Started from the load event, well apart from the click that opened this page, so that no
   // user action can be credited to the navigation.
-  std::string script =
-      "window.addEventListener('load', function () {\n  setTimeout(function () { "
-      "location.href = '" +
-      std::string(outside::kAuto) + "'; }, " +
+  std::string script(kReportScript);
+  script += kLeaveScript;
+  script +=
+      "window.addEventListener('load', function () {\n  setTimeout(function () { leave('auto', '" +
+      std::string(outside::kAuto) + "'); }, " +
       std::to_string(navigations_page::kAutoDelay.count()) + ");\n});\n";
   return render_page("Navigation ohne Klick", colours::kNavigationsAuto, {},
                      info("Diese Seite geht kurz nach dem Laden von selbst nach au&szlig;en."),

@@ -84,6 +84,9 @@ inline constexpr std::string_view kGeolocation = "geolocation";
 inline constexpr std::string_view kNotifications = "notifications";
 inline constexpr std::string_view kMedia = "media";  // camera and microphone together
 inline constexpr std::string_view kBridge = "bridge";
+// Sent by the navigations pages just before a script sets location.href, so that a test knows the
+// attempt was made; "result" is "timer" or "auto".
+inline constexpr std::string_view kLeaving = "leaving";
 }  // namespace report_kinds
 
 // The name of the session cookie that POST /login sets and /logout clears.
