@@ -105,22 +105,25 @@ TEST_F(MainFrameTest, ScriptLeavingWithoutAUserActionOpensNothing) {
 
 // A redirect is not the user's own choice of address, so it counts as the sub-frame's: cancelled,
 // nothing opened.
-TEST_F(MainFrameTest, ServerRedirectOfAClickToAnotherSiteOpensNothing) {
-  // Kept as the design has it until the lead decides; the body below is what should hold.
-  GTEST_SKIP() << "observed with WebKitGTK 2.50: the default browser gets "
-                  "https://example.org/redirected once, within moments of GET /redirect-out; the "
-                  "window stays and standard error stays empty. The redirect's action evidently "
-                  "still counts as the main frame's (a link click or the click's gesture), and "
-                  "is_main_frame looks at the redirect flag only for the program's own loads";
+// A server redirect belongs to the navigation it redirects: a click that the service sends to
+// another site reaches the default browser once, as a click on a link there would.
+TEST_F(MainFrameTest, ServerRedirectOfAClickToAnotherSiteOpensItOnce) {
   ASSERT_NO_FATAL_FAILURE(open_navigations_page());
   const std::size_t requests_before = service_->requests().size();
 
   ASSERT_NO_FATAL_FAILURE(click_on_navigations_page(demo::navigations_page::kRedirectOut));
   ASSERT_TRUE(
       service_->wait_for_request("GET", demo::paths::kRedirectOut, kPageTimeout, requests_before));
-  const auto opened = session_->browser().calls_during(kQuiet);
-  EXPECT_TRUE(opened.empty()) << "the default browser got " << opened.front();
-  EXPECT_TRUE(session_->browser().calls().empty());
+  std::vector<std::string> calls;
+  const bool arrived = poll_until(
+      [&] {
+        calls = session_->browser().calls();
+        return !calls.empty();
+      },
+      kPageTimeout, 10ms);
+  ASSERT_TRUE(arrived) << "the default browser was never called";
+  EXPECT_EQ(calls, std::vector<std::string>{std::string(demo::outside::kRedirected)});
+  EXPECT_TRUE(session_->browser().calls_during(kQuiet).empty());
   expect_window_stayed(demo::colours::kNavigations, requests_before + 1, "after-redirect");
   EXPECT_EQ(client_stderr(), "");
 }

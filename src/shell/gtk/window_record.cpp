@@ -60,14 +60,15 @@ DecisionHandler make_handler(WebKitPolicyDecision* decision) {
 // finds an engine that does, its answer is used. Otherwise an action counts as a main-frame one
 // when
 //  - the program itself asked this view to load exactly that URL (its own navigations always load
-//    the main frame), or
+//    the main frame), or a server redirects such a load before it commits, or
 //  - a person caused it: a link click, a form submission, a history step or reload, or any action
-//    with a user gesture.
-// Everything else - an iframe's own load, a script's navigation without a gesture, a redirect -
-// counts as a sub-frame one. That errs on the side of doing nothing: an iframe can never open the
-// default browser by itself, and a script or a server redirect that leaves the service cancels
-// without opening anything, while a click on a link to another site opens it once. Responses carry
-// the exact flag (is_main_frame_main_resource), so the 5xx rule always knows.
+//    with a user gesture. WebKit reports a server redirect of such a navigation with the original
+//    type and gesture, so it stays a main-frame one, as a redirect of the page would.
+// Everything else - an iframe's own load, a script's navigation without a gesture - counts as a
+// sub-frame one. That errs on the side of doing nothing: an iframe or a script can never open the
+// default browser by themselves, while a click on a link to another site opens it once. A
+// person's click inside an iframe counts as main-frame too: the user asked for that link.
+// Responses carry the exact flag (is_main_frame_main_resource), so the 5xx rule always knows.
 bool is_main_frame(WebKitNavigationAction* action, const NavigationAction& out, WindowRecord& r) {
 #ifdef VELLUMO_HAVE_MAIN_FRAME_FLAG
   (void)out;
@@ -76,8 +77,11 @@ bool is_main_frame(WebKitNavigationAction* action, const NavigationAction& out, 
 #else
   if (r.program_navigation && out.url && *out.url == *r.program_navigation && !out.redirect) {
     r.program_navigation.reset();
+    r.program_load_provisional = true;
     return true;
   }
+  if (out.redirect && r.program_load_provisional)
+    return true;
   switch (webkit_navigation_action_get_navigation_type(action)) {
     case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
     case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
@@ -245,11 +249,13 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
       break;
     case WEBKIT_LOAD_COMMITTED:
       r.committed = true;
+      r.program_load_provisional = false;
       r.committed_url = text_or_empty(webkit_web_view_get_uri(r.view.get()));
       if (delegate)
         delegate->did_commit(*r.native);
       break;
     case WEBKIT_LOAD_FINISHED:
+      r.program_load_provisional = false;
       // The engine reports "finished" after a failure too; a failed load never finished.
       if (!r.failed && delegate)
         delegate->did_finish(*r.native);
@@ -260,6 +266,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
   WindowRecord& r = rec(data);
   r.failed = true;
+  r.program_load_provisional = false;
   NavigationError failure{g_quark_to_string(error->domain), error->code,
                           text_or_empty(error->message)};
   if (std::shared_ptr<NavigationDelegate> delegate = r.current) {
