@@ -1,8 +1,9 @@
 // Which navigations count as the main frame's, seen from outside. WebKit does not say; the client
-// credits the main frame with what it loaded itself, with link clicks, form submissions, history
-// and reloads, and with anything that carries a user gesture. So a search form sent to another
-// site reaches the default browser once, while a script leaving on its own and a server redirect
-// of a click are cancelled with nothing opened.
+// credits the main frame with what it loaded itself and the server's redirects of that, with link
+// clicks, form submissions, history and reloads (redirected or not), and with anything that
+// carries a user gesture. So a search form sent to another site, and a click or the program's own
+// load that the service redirects there, reach the default browser once, while a script leaving
+// on its own is cancelled with nothing opened.
 
 #include <chrono>
 #include <string>
@@ -125,6 +126,27 @@ TEST_F(MainFrameTest, ServerRedirectOfAClickToAnotherSiteOpensItOnce) {
   EXPECT_EQ(calls, std::vector<std::string>{std::string(demo::outside::kRedirected)});
   EXPECT_TRUE(session_->browser().calls_during(kQuiet).empty());
   expect_window_stayed(demo::colours::kNavigations, requests_before + 1, "after-redirect");
+  EXPECT_EQ(client_stderr(), "");
+}
+
+// The program's own first load, redirected by the service to another site (as a sign-in at another
+// origin would be), goes to the default browser once; the window stays blank, asking nothing more.
+TEST_F(MainFrameTest, ServerRedirectOfTheProgramsOwnLoadOpensItOnce) {
+  const std::string elsewhere = "https://example.org/sso";
+  service_->set_redirect_override(std::string(demo::paths::kDashboard), 302, elsewhere);
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_TRUE(service_saw("GET", std::string(demo::paths::kDashboard)));
+  std::vector<std::string> calls;
+  const bool arrived = poll_until(
+      [&] {
+        calls = session_->browser().calls();
+        return !calls.empty();
+      },
+      kPageTimeout, 10ms);
+  ASSERT_TRUE(arrived) << "the default browser was never called";
+  EXPECT_EQ(calls, std::vector<std::string>{elsewhere});
+  EXPECT_TRUE(session_->browser().calls_during(kQuiet).empty());
+  EXPECT_EQ(service_->requests().size(), 1u) << "only the dashboard was asked for";
   EXPECT_EQ(client_stderr(), "");
 }
 

@@ -142,6 +142,18 @@ TEST_F(ServiceTest, RedirectOutSendsTheClickToAnotherSite) {
   EXPECT_EQ(r.headers["location"], outside::kRedirected);
 }
 
+TEST_F(ServiceTest, ARedirectOverrideAnswersWithItsLocation) {
+  service_->set_redirect_override(std::string(paths::kDashboard), 302, "https://example.org/sso");
+  HttpResponse r = client_.get(url(paths::kDashboard));
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.status, 302);
+  EXPECT_EQ(r.headers["location"], "https://example.org/sso");
+  service_->clear_overrides();
+  HttpResponse again = client_.get(url(paths::kDashboard));
+  ASSERT_TRUE(again.ok) << again.error;
+  EXPECT_EQ(again.status, 200);
+}
+
 struct RouteCase {
   std::string name;
   std::string path;

@@ -21,15 +21,28 @@
 namespace vellumo::demo {
 namespace {
 
+// A test's answer for one path, in place of the page.
+struct ScriptedAnswer {
+  int status = 200;
+  std::string location;  // sent as Location when not empty
+};
+
+Reply scripted_reply(const ScriptedAnswer& a) {
+  Reply reply = status_reply(a.status);
+  if (!a.location.empty())
+    reply.headers.emplace_back("Location", a.location);
+  return reply;
+}
+
 // What the service thread and the callers of the public methods share, under one lock.
 struct Shared {
   mutable std::mutex mutex;
   mutable std::condition_variable arrived;
   std::vector<RecordedRequest> requests;
-  std::map<std::string, int, std::less<>> overrides;
+  std::map<std::string, ScriptedAnswer, std::less<>> overrides;
 
-  std::optional<int> record(RecordedRequest request) {
-    std::optional<int> override;
+  std::optional<ScriptedAnswer> record(RecordedRequest request) {
+    std::optional<ScriptedAnswer> override;
     {
       std::lock_guard lock(mutex);
       if (auto it = overrides.find(request.path); it != overrides.end()) {
@@ -165,8 +178,8 @@ class Server {
     if (request.path == paths::kLogin && request.method == "POST") {
       recorded.body = redact_password(request.body);
     }
-    std::optional<int> override = shared_.record(std::move(recorded));
-    Reply reply = override ? status_reply(*override) : answer(request, sessions_, origin_);
+    std::optional<ScriptedAnswer> override = shared_.record(std::move(recorded));
+    Reply reply = override ? scripted_reply(*override) : answer(request, sessions_, origin_);
     if (log_) {
       std::fprintf(stderr, "%s %s -> %d\n", request.method.c_str(), request.path.c_str(),
                    reply.status);
@@ -359,7 +372,13 @@ bool DemoService::wait_for_request(std::string_view method, std::string_view pat
 
 void DemoService::set_status_override(std::string path, int status) {
   std::lock_guard lock(impl_->shared.mutex);
-  impl_->shared.overrides.insert_or_assign(std::move(path), status);
+  impl_->shared.overrides.insert_or_assign(std::move(path), ScriptedAnswer{status, {}});
+}
+
+void DemoService::set_redirect_override(std::string path, int status, std::string location) {
+  std::lock_guard lock(impl_->shared.mutex);
+  impl_->shared.overrides.insert_or_assign(std::move(path),
+                                           ScriptedAnswer{status, std::move(location)});
 }
 
 void DemoService::clear_overrides() {

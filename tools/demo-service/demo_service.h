@@ -53,6 +53,8 @@ class DemoService {
   // From now on, every request for exactly `path` (any method, any query) answers `status` with a
   // small page, instead of its usual answer. Requests are still recorded.
   void set_status_override(std::string path, int status);
+  // Scripted redirect: that path answers `status` (a 3xx) with a Location of `location`.
+  void set_redirect_override(std::string path, int status, std::string location);
   void clear_overrides();
 
   struct Impl;
