@@ -67,14 +67,9 @@ TEST_F(MainFrameTest, FormSentToAnotherSiteReachesTheDefaultBrowserOnce) {
   const std::size_t requests_before = service_->requests().size();
 
   ASSERT_NO_FATAL_FAILURE(click_on_navigations_page(demo::navigations_page::kSearchSubmit));
-  std::vector<std::string> calls;
-  const bool arrived = poll_until(
-      [&] {
-        calls = session_->browser().calls();
-        return !calls.empty();
-      },
-      kPageTimeout, 10ms);
-  ASSERT_TRUE(arrived) << "the default browser was never called";
+  auto handed = session_->browser().wait_for_calls(1, kPageTimeout);
+  ASSERT_TRUE(handed) << "the default browser was never called: " << handed.error().message;
+  const std::vector<std::string>& calls = *handed;
   // The form's GET: "q" and the field's UTF-8 text, form-encoded by WebKit ("ä" as two percent
   // bytes, space as "+", "&" escaped), kept as it is on the way to the browser.
   EXPECT_EQ(calls, std::vector<std::string>{std::string(demo::outside::kSearch) +
@@ -115,14 +110,9 @@ TEST_F(MainFrameTest, ServerRedirectOfAClickToAnotherSiteOpensItOnce) {
   ASSERT_NO_FATAL_FAILURE(click_on_navigations_page(demo::navigations_page::kRedirectOut));
   ASSERT_TRUE(
       service_->wait_for_request("GET", demo::paths::kRedirectOut, kPageTimeout, requests_before));
-  std::vector<std::string> calls;
-  const bool arrived = poll_until(
-      [&] {
-        calls = session_->browser().calls();
-        return !calls.empty();
-      },
-      kPageTimeout, 10ms);
-  ASSERT_TRUE(arrived) << "the default browser was never called";
+  auto handed = session_->browser().wait_for_calls(1, kPageTimeout);
+  ASSERT_TRUE(handed) << "the default browser was never called: " << handed.error().message;
+  const std::vector<std::string>& calls = *handed;
   EXPECT_EQ(calls, std::vector<std::string>{std::string(demo::outside::kRedirected)});
   EXPECT_TRUE(session_->browser().calls_during(kQuiet).empty());
   expect_window_stayed(demo::colours::kNavigations, requests_before + 1, "after-redirect");
@@ -136,14 +126,9 @@ TEST_F(MainFrameTest, ServerRedirectOfTheProgramsOwnLoadOpensItOnce) {
   service_->set_redirect_override(std::string(demo::paths::kDashboard), 302, elsewhere);
   ASSERT_NO_FATAL_FAILURE(launch_client());
   ASSERT_TRUE(service_saw("GET", std::string(demo::paths::kDashboard)));
-  std::vector<std::string> calls;
-  const bool arrived = poll_until(
-      [&] {
-        calls = session_->browser().calls();
-        return !calls.empty();
-      },
-      kPageTimeout, 10ms);
-  ASSERT_TRUE(arrived) << "the default browser was never called";
+  auto handed = session_->browser().wait_for_calls(1, kPageTimeout);
+  ASSERT_TRUE(handed) << "the default browser was never called: " << handed.error().message;
+  const std::vector<std::string>& calls = *handed;
   EXPECT_EQ(calls, std::vector<std::string>{elsewhere});
   EXPECT_TRUE(session_->browser().calls_during(kQuiet).empty());
   EXPECT_EQ(service_->requests().size(), 1u) << "only the dashboard was asked for";
