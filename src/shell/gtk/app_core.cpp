@@ -4,51 +4,12 @@
 #include <optional>
 
 #include "shell/gtk/asset_scheme.h"
+#include "shell/gtk/download_record.h"
+#include "shell/gtk/handles.h"
+#include "shell/gtk/inner_delegate.h"
 #include "shell/gtk/window_record.h"
 
 namespace vellumo::shell::gtk {
-
-// A download claimed for a window: its destination comes from the window's hooks.
-struct DownloadRecord {
-  AppCore* core = nullptr;
-  GObjectPtr<WebKitDownload> download;
-  DownloadHooks hooks;
-  std::string url;
-  std::optional<std::string> path;
-  bool failed = false;
-  std::vector<SignalConnection> signals;
-};
-
-namespace {
-
-gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
-  auto& d = *static_cast<DownloadRecord*>(data);
-  std::optional<std::string> path;
-  if (d.hooks.requested)
-    path = d.hooks.requested(DownloadRequested{d.url, suggested ? suggested : ""});
-  if (!path) {
-    webkit_download_cancel(download);
-    return TRUE;
-  }
-  d.path = *path;
-  webkit_download_set_allow_overwrite(download, FALSE);
-  webkit_download_set_destination(download, path->c_str());
-  return TRUE;
-}
-
-void on_download_failed(WebKitDownload*, GError*, gpointer data) {
-  static_cast<DownloadRecord*>(data)->failed = true;
-}
-
-void on_download_finished(WebKitDownload*, gpointer data) {
-  auto* d = static_cast<DownloadRecord*>(data);
-  // "finished" follows "failed" too: it only means the download ended.
-  if (d->path && d->hooks.finished)
-    d->hooks.finished(DownloadFinished{d->url, d->path, !d->failed});
-  d->core->download_ended(d);
-}
-
-}  // namespace
 
 AppCore::AppCore(ShellConfig config, AppBuilder builder)
     : config_(std::move(config)),
@@ -297,9 +258,7 @@ void AppCore::claim_download(WindowRecord& record, WebKitDownload* download) {
                ? webkit_uri_request_get_uri(request)
                : "";
   DownloadRecord* raw = d.get();
-  d->signals.emplace_back(download, "decide-destination", G_CALLBACK(on_decide_destination), raw);
-  d->signals.emplace_back(download, "failed", G_CALLBACK(on_download_failed), raw);
-  d->signals.emplace_back(download, "finished", G_CALLBACK(on_download_finished), raw);
+  connect_download_signals(*raw);
   downloads_[raw] = std::move(d);
 }
 

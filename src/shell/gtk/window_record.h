@@ -44,12 +44,4 @@ struct WindowRecord {
 Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication* app,
                                                   std::uint64_t id, WindowSpec spec);
 
-// The engine's download as the navigation delegates see it.
-std::shared_ptr<DownloadHandle> make_download_handle(WebKitDownload* download);
-
-std::shared_ptr<Window> make_window_handle(std::weak_ptr<AppCore> core, std::string label,
-                                           std::uint64_t id);
-std::shared_ptr<WebView> make_web_view_handle(std::weak_ptr<AppCore> core, std::string label,
-                                              std::uint64_t id);
-
 }  // namespace vellumo::shell::gtk

@@ -1,4 +1,4 @@
-#include "shell/gtk/window_icon.h"
+#include "shell/gtk/x11_window.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -1,0 +1,31 @@
+#pragma once
+// A download the engine started for a window, claimed by the window's delegate: its destination
+// and its end go to the window's download hooks. Main thread only.
+
+#include <webkit/webkit.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/gtk/gobject_ptr.h"
+
+namespace vellumo::shell::gtk {
+
+class AppCore;
+
+struct DownloadRecord {
+  AppCore* core = nullptr;
+  GObjectPtr<WebKitDownload> download;
+  DownloadHooks hooks;
+  std::string url;
+  std::optional<std::string> path;
+  bool failed = false;
+  std::vector<SignalConnection> signals;
+};
+
+// Connects the download's signals; the connections live in the record and end with it.
+void connect_download_signals(DownloadRecord& record);
+
+}  // namespace vellumo::shell::gtk

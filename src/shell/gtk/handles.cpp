@@ -1,0 +1,174 @@
+#include "shell/gtk/handles.h"
+
+#include <optional>
+
+#include "shell/gtk/app_core.h"
+#include "shell/gtk/text.h"
+#include "shell/gtk/window_record.h"
+#include "shell/gtk/x11_window.h"
+
+namespace vellumo::shell::gtk {
+namespace {
+
+Error gone(const std::string& label) {
+  return Error{"window '" + label + "' not found"};
+}
+
+// Runs `f` with the record on the main thread; fails when the record is gone.
+template <class T, class F>
+Result<T> with_record(const std::weak_ptr<AppCore>& weak, const std::string& label,
+                      std::uint64_t id, F f) {
+  std::shared_ptr<AppCore> core = weak.lock();
+  if (!core)
+    return fail(Error{"application has ended"});
+  std::optional<Result<T>> out;
+  Result<void> ran = core->run_on_main_and_wait([&] {
+    WindowRecord* r = core->find(label, id);
+    if (r == nullptr || r->destroyed) {
+      out.emplace(fail(gone(label)));
+      return;
+    }
+    out.emplace(f(*r));
+  });
+  if (!ran)
+    return fail(ran.error());
+  return std::move(*out);
+}
+
+class GtkWebViewHandle final : public WebView {
+ public:
+  GtkWebViewHandle(std::weak_ptr<AppCore> core, std::string label, std::uint64_t id)
+      : core_(std::move(core)), label_(std::move(label)), id_(id) {}
+
+  std::string label() const override { return label_; }
+  std::shared_ptr<AppHandle> app() const override { return core_.lock(); }
+  Result<std::string> current_url() const override {
+    return with_record<std::string>(core_, label_, id_, [](WindowRecord& r) -> Result<std::string> {
+      std::string uri = text_or_empty(webkit_web_view_get_uri(r.view.get()));
+      if (uri.empty())
+        uri = r.committed_url;
+      if (uri.empty())
+        return fail(Error{"web view has no URL"});
+      return uri;
+    });
+  }
+  Result<void> navigate(const std::string& url) override {
+    auto r = with_record<Ok>(core_, label_, id_, [&](WindowRecord& w) -> Result<Ok> {
+      w.program_navigation = url;
+      webkit_web_view_load_uri(w.view.get(), url.c_str());
+      return Ok{};
+    });
+    if (!r)
+      return fail(r.error());
+    return Ok{};
+  }
+  Result<void> with_native(std::function<void(NativeWebView&)> task) override {
+    std::shared_ptr<AppCore> core = core_.lock();
+    if (!core)
+      return fail(Error{"application has ended"});
+    if (core->is_main_thread()) {
+      WindowRecord* r = core->find(label_, id_);
+      if (r == nullptr || r->destroyed)
+        return fail(gone(label_));
+      task(*r->native);
+      return Ok{};
+    }
+    return core->post([core, label = label_, id = id_, task = std::move(task)] {
+      WindowRecord* r = core->find(label, id);
+      if (r != nullptr && !r->destroyed)
+        task(*r->native);
+    });
+  }
+
+ private:
+  std::weak_ptr<AppCore> core_;
+  std::string label_;
+  std::uint64_t id_;
+};
+
+class GtkWindowHandle final : public Window {
+ public:
+  GtkWindowHandle(std::weak_ptr<AppCore> core, std::string label, std::uint64_t id)
+      : core_(std::move(core)), label_(std::move(label)), id_(id) {}
+
+  std::string label() const override { return label_; }
+  std::shared_ptr<WebView> web_view() const override {
+    return make_web_view_handle(core_, label_, id_);
+  }
+  Result<void> unminimize() override {
+    return act([](WindowRecord& r) { gtk_window_unminimize(r.window.get()); });
+  }
+  Result<void> show() override {
+    return act([](WindowRecord& r) { gtk_widget_set_visible(GTK_WIDGET(r.window.get()), TRUE); });
+  }
+  Result<void> focus() override {
+    return act([](WindowRecord& r) { gtk_window_present(r.window.get()); });
+  }
+  Result<PhysicalSize> inner_size() const override {
+    return with_record<PhysicalSize>(
+        core_, label_, id_, [](WindowRecord& r) -> Result<PhysicalSize> {
+          GtkWidget* w = GTK_WIDGET(r.window.get());
+          int scale = gtk_widget_get_scale_factor(w);
+          int width = gtk_widget_get_width(w);
+          int height = gtk_widget_get_height(w);
+          if (width <= 0 || height <= 0)
+            gtk_window_get_default_size(r.window.get(), &width, &height);
+          return PhysicalSize{static_cast<std::uint32_t>(width * scale),
+                              static_cast<std::uint32_t>(height * scale)};
+        });
+  }
+  Result<PhysicalPosition> outer_position() const override {
+    return with_record<PhysicalPosition>(
+        core_, label_, id_, [](WindowRecord& r) { return x11_outer_position(r.window.get()); });
+  }
+  Result<void> set_size(PhysicalSize size) override {
+    return act([size](WindowRecord& r) {
+      int scale = gtk_widget_get_scale_factor(GTK_WIDGET(r.window.get()));
+      gtk_window_set_default_size(r.window.get(), static_cast<int>(size.width) / scale,
+                                  static_cast<int>(size.height) / scale);
+    });
+  }
+  Result<void> set_position(PhysicalPosition position) override {
+    auto r = with_record<Ok>(core_, label_, id_, [position](WindowRecord& w) -> Result<Ok> {
+      Result<void> moved = x11_move(w.window.get(), position);
+      if (!moved)
+        return fail(moved.error());
+      return Ok{};
+    });
+    if (!r)
+      return fail(r.error());
+    return Ok{};
+  }
+  Result<void> destroy() override {
+    return act([](WindowRecord& r) { gtk_window_destroy(r.window.get()); });
+  }
+
+ private:
+  template <class F>
+  Result<void> act(F f) {
+    auto r = with_record<Ok>(core_, label_, id_, [&](WindowRecord& w) -> Result<Ok> {
+      f(w);
+      return Ok{};
+    });
+    if (!r)
+      return fail(r.error());
+    return Ok{};
+  }
+
+  std::weak_ptr<AppCore> core_;
+  std::string label_;
+  std::uint64_t id_;
+};
+
+}  // namespace
+
+std::shared_ptr<Window> make_window_handle(std::weak_ptr<AppCore> core, std::string label,
+                                           std::uint64_t id) {
+  return std::make_shared<GtkWindowHandle>(std::move(core), std::move(label), id);
+}
+std::shared_ptr<WebView> make_web_view_handle(std::weak_ptr<AppCore> core, std::string label,
+                                              std::uint64_t id) {
+  return std::make_shared<GtkWebViewHandle>(std::move(core), std::move(label), id);
+}
+
+}  // namespace vellumo::shell::gtk
