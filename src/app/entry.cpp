@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -18,6 +19,8 @@ namespace vellumo::app {
 namespace {
 
 constexpr std::size_t kContextStack = 8u * 1024u * 1024u;
+// How long the ending program gives workers that are still running (a browser launch, say).
+constexpr std::chrono::milliseconds kWorkerGrace{2000};
 
 void error_line(const std::string& text) {
   std::fprintf(stderr, "Error: %s\n", text.c_str());
@@ -111,9 +114,18 @@ int run_entry(const EntryOptions& options, shell::Platform& platform) {
     error_line(debug_form(app.error()));
     return 1;
   }
-  return (*app)->run([state](shell::AppHandle& handle, const shell::RunEvent& event) {
+  Result<int> ran = (*app)->run([state](shell::AppHandle& handle, const shell::RunEvent& event) {
     handle_run_event(state, handle, event);
   });
+  // Workers still running hold shares of the shell; they end before the shell does, unless an
+  // outside process keeps one past the grace period.
+  (void)wait_for_workers(kWorkerGrace);
+  app.value().reset();
+  if (!ran) {
+    std::fprintf(stderr, "Failed to setup app: %s\n", ran.error().message.c_str());
+    return 101;
+  }
+  return *ran;
 }
 
 }  // namespace vellumo::app

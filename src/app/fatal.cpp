@@ -1,7 +1,9 @@
 #include "app/fatal.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -16,12 +18,58 @@ void fatal_stop(std::string_view message) {
   std::_Exit(101);
 }
 
+namespace {
+
+// Workers are detached, so the only record of them is this count; it is process-wide because
+// threads are.
+struct RunningWorkers {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int count = 0;
+};
+
+RunningWorkers& running_workers() {
+  static RunningWorkers workers;
+  return workers;
+}
+
+// Counts a worker for as long as it lives, also when its work throws.
+class WorkerCount {
+ public:
+  WorkerCount() {
+    std::lock_guard<std::mutex> lock(running_workers().mutex);
+    ++running_workers().count;
+  }
+  ~WorkerCount() {
+    RunningWorkers& w = running_workers();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (--w.count == 0)
+      w.changed.notify_all();
+  }
+  WorkerCount(const WorkerCount&) = delete;
+  WorkerCount& operator=(const WorkerCount&) = delete;
+};
+
+}  // namespace
+
 void spawn_worker(std::function<void()> work) {
+  auto counted = std::make_shared<WorkerCount>();
   try {
-    std::thread(std::move(work)).detach();
+    std::thread([work = std::move(work), counted]() mutable {
+      work();
+      // The work's captures go before the count does, so a waiter sees them released.
+      work = nullptr;
+      counted.reset();
+    }).detach();
   } catch (const std::system_error&) {
     fatal_stop("failed to spawn thread");
   }
+}
+
+bool wait_for_workers(std::chrono::milliseconds deadline) {
+  RunningWorkers& w = running_workers();
+  std::unique_lock<std::mutex> lock(w.mutex);
+  return w.changed.wait_for(lock, deadline, [&] { return w.count == 0; });
 }
 
 }  // namespace vellumo::app

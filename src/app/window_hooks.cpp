@@ -6,9 +6,9 @@ namespace vellumo::app {
 // request for a new window opens nothing.
 shell::NewWindowHook make_new_window_hook(std::shared_ptr<shell::AppHandle> app,
                                           SharedState state) {
-  return [app = std::move(app), state = std::move(state)](const shell::NewWindowRequest&) {
-    return shell::NewWindowAnswer::Deny;
-  };
+  // Weak: the shell owns the window that owns this hook.
+  return [app = std::weak_ptr<shell::AppHandle>(app), state = std::move(state)](
+             const shell::NewWindowRequest&) { return shell::NewWindowAnswer::Deny; };
 }
 
 // Sign-in tracking from finished loads is not in place yet; the hook only holds its share.

@@ -54,9 +54,11 @@ class AppHandle {
   virtual std::shared_ptr<WebView> get_web_view(const std::string& label) const = 0;
 
   virtual bool is_main_thread() const = 0;
-  // Runs `task` on the main thread and waits for it; inline when called on the main thread.
+  // Runs `task` on the main thread and waits for it; inline when called on the main thread. Fails
+  // without running it once the event loop has ended, also while already waiting.
   virtual Result<void> run_on_main_and_wait(std::function<void()> task) = 0;
-  // Queues `task` for the main thread and returns at once.
+  // Queues `task` for the main thread and returns at once. Fails once the event loop has ended; a
+  // task still queued then is dropped, on the main thread.
   virtual Result<void> post(std::function<void()> task) = 0;
 
   // Opens `url` unchanged with the desktop's default handler for its scheme and waits for the

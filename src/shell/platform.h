@@ -16,7 +16,8 @@
 
 namespace vellumo::shell {
 
-// Called once on the main thread when the event loop has started. An error stops the program.
+// Called once on the main thread when the event loop has started. An error ends the event loop,
+// and the run call returns it.
 using SetupStep = std::function<Result<void>(std::shared_ptr<AppHandle>)>;
 // Called on the main thread for every run event.
 using RunEventHandler = std::function<void(AppHandle&, const RunEvent&)>;
@@ -50,13 +51,15 @@ class App {
  public:
   virtual ~App() = default;
   virtual std::shared_ptr<AppHandle> handle() = 0;
-  // Gives the main thread to the event loop; returns the exit status when the application ends.
-  virtual int run(RunEventHandler on_event) = 0;
+  // Gives the main thread to the event loop; returns the exit status when the application ends,
+  // or the setup step's error. Once it has returned, main-thread tasks fail instead of waiting.
+  virtual Result<int> run(RunEventHandler on_event) = 0;
 };
 
 class Platform {
  public:
   virtual ~Platform() = default;
+  // Fails, before anything of the engine is set up, when the toolkit cannot start (no display).
   virtual Result<std::unique_ptr<App>> build(AppBuilder builder, ShellConfig config) = 0;
 };
 

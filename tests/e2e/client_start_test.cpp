@@ -2,6 +2,7 @@
 // service is asked for the dashboard, the dashboard shows, and the one main window has its title,
 // size and size limit.
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 
@@ -94,6 +95,24 @@ TEST_F(ClientTest, MainWindowCannotBeShrunkBelowItsMinimum) {
   // The page still shows, laid out for the smaller window.
   auto top = wait_for_page(demo::colours::kDashboard, "shrunk");
   EXPECT_TRUE(top) << top.error().message;
+}
+
+// Started where no display can be opened (a login over ssh, a service unit), the client says so in
+// one line and ends like any other failed start, instead of crashing inside the engine.
+TEST(ClientWithoutDisplay, OneErrorLineAndStatus1) {
+  SessionOptions options;
+  options.name = "ClientWithoutDisplay.OneErrorLineAndStatus1";
+  auto session = Session::start(options);
+  ASSERT_TRUE(session) << session.error().message;
+  auto client =
+      (*session)->launch("client", {VELLUMO_E2E_CLIENT}, {"DISPLAY=", "WAYLAND_DISPLAY="});
+  ASSERT_TRUE(client) << client.error().message;
+  auto exit = (*client)->wait_exit(30s);
+  ASSERT_TRUE(exit) << "the client did not end without a display";
+  EXPECT_TRUE(exit->exited_with(1)) << describe(*exit);
+  const std::string err = (*client)->stderr_text();
+  EXPECT_EQ(err.rfind("Error: ", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 }  // namespace

@@ -50,10 +50,13 @@ TEST(Entry, AFailedBuildEndsWithTheShellsError) {
             "Error: Error { message: \"menu could not be built\" }\n");
 }
 
-TEST(Entry, ASetupFailureIsReturnedToTheShell) {
+TEST(Entry, ASetupFailureEndsTheProgramWithItsLineAndStatus101) {
   testing::FakePlatform platform;
   platform.shell->failing.insert("build");
-  EXPECT_EQ(run_entry({"https://app.vellumo.example"}, platform), 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_entry({"https://app.vellumo.example"}, platform), 101);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Failed to setup app: window could not be built\n");
   ASSERT_TRUE(platform.setup_result);
   EXPECT_FALSE(*platform.setup_result);
 }

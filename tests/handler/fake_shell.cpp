@@ -284,10 +284,13 @@ class FakeApp final : public shell::App {
   FakeApp(FakePlatform& platform, shell::AppBuilder builder)
       : platform_(platform), builder_(std::move(builder)) {}
   std::shared_ptr<shell::AppHandle> handle() override { return platform_.shell; }
-  int run(shell::RunEventHandler) override {
+  // Like the real shell: a failed setup step ends the run with its error.
+  Result<int> run(shell::RunEventHandler) override {
     if (builder_.setup)
       platform_.setup_result.emplace(builder_.setup(platform_.shell));
     platform_.shell->pump();
+    if (platform_.setup_result && !*platform_.setup_result)
+      return fail(platform_.setup_result->error());
     return 0;
   }
 

@@ -101,5 +101,6 @@ int main(int argc, char** argv) {
   auto app = platform->build(std::move(builder), std::move(config));
   if (!app)
     return 1;
-  return (*app)->run([](shell::AppHandle&, const shell::RunEvent&) {});
+  Result<int> ran = (*app)->run([](shell::AppHandle&, const shell::RunEvent&) {});
+  return ran ? *ran : 1;
 }

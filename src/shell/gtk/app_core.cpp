@@ -5,47 +5,118 @@
 
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/download_record.h"
+#include "shell/gtk/engine_signals.h"
 #include "shell/gtk/handles.h"
 #include "shell/gtk/inner_delegate.h"
 #include "shell/gtk/window_record.h"
 
 namespace vellumo::shell::gtk {
 
+namespace {
+
+// Queued for the main thread; dropping it unrun (the loop has ended) tells a waiter so.
+struct PostedTask {
+  AppCore* core = nullptr;
+  GSource* source = nullptr;
+  std::function<void()> task;
+};
+
+// The outcome of a task another thread waits for: ran, or dropped unrun.
+class Completion {
+ public:
+  std::future<bool> outcome() { return promise_.get_future(); }
+  void ran() {
+    settled_ = true;
+    promise_.set_value(true);
+  }
+  ~Completion() {
+    if (!settled_)
+      promise_.set_value(false);
+  }
+
+ private:
+  std::promise<bool> promise_;
+  bool settled_ = false;
+};
+
+Error ended() {
+  return Error{"application has ended"};
+}
+
+}  // namespace
+
 AppCore::AppCore(ShellConfig config, AppBuilder builder)
     : config_(std::move(config)),
       builder_(std::move(builder)),
       main_thread_(std::this_thread::get_id()) {}
 
-AppCore::~AppCore() = default;
+AppCore::~AppCore() {
+  close_task_queue();
+}
+
+Result<std::shared_ptr<AppCore>> AppCore::create(ShellConfig config, AppBuilder builder) {
+  // Handles, hooks and workers may hold the last reference on any thread; GTK objects and the
+  // engine's objects are only ever released on the main thread.
+  std::shared_ptr<AppCore> core(new AppCore(std::move(config), std::move(builder)), [](AppCore* c) {
+    if (c->is_main_thread()) {
+      delete c;
+      return;
+    }
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+          delete static_cast<AppCore*>(p);
+          return G_SOURCE_REMOVE;
+        },
+        c, nullptr);
+  });
+  if (Result<void> started = core->start(); !started)
+    return fail(started.error());
+  return core;
+}
 
 Result<void> AppCore::start() {
   std::string id = config_.identifier;
   if (!g_application_id_is_valid(id.c_str()))
     return fail(Error{"invalid application id: " + id});
+  // The engine's network session and scheme registration need the toolkit up, and the toolkit
+  // needs a display: without one, stop here with an error instead of crashing in the engine.
+  if (!gtk_init_check()) {
+    const char* display = g_getenv("DISPLAY");
+    const char* wayland = g_getenv("WAYLAND_DISPLAY");
+    return fail(Error{std::string("cannot open a display (DISPLAY=") + (display ? display : "") +
+                      ", WAYLAND_DISPLAY=" + (wayland ? wayland : "") + ")"});
+  }
   // Single-instance handling is the product's own matter, so GLib's uniqueness stays off here.
   app_ =
       GObjectPtr<GtkApplication>::adopt(gtk_application_new(id.c_str(), G_APPLICATION_NON_UNIQUE));
   signals_.emplace_back(app_.get(), "activate", G_CALLBACK(on_activate), this);
+  // A closed window leaves the application at once, while the window object itself lives on as
+  // long as anyone holds it (this shell does, until the record goes): its "destroy" comes later.
+  signals_.emplace_back(app_.get(), "window-removed", G_CALLBACK(on_window_removed), this);
   signals_.emplace_back(webkit_network_session_get_default(), "download-started",
                         G_CALLBACK(on_download_started), this);
   register_asset_scheme(config_);
   return Ok{};
 }
 
-int AppCore::run(RunEventHandler on_event) {
+Result<int> AppCore::run(RunEventHandler on_event) {
   on_event_ = std::move(on_event);
   // Closing the last window must not end the application by itself; exit is decided in emit().
   g_application_hold(G_APPLICATION(app_.get()));
   // No arguments reach GTK: the program reads none.
   g_application_run(G_APPLICATION(app_.get()), 0, nullptr);
+  close_task_queue();
   // Windows still open are destroyed before the event handler goes away.
-  for (auto& [label, r] : windows_) {
+  for (auto& [id, r] : windows_) {
     if (!r->destroyed)
       gtk_window_destroy(r->window.get());
   }
   windows_.clear();
   downloads_.clear();
   on_event_ = nullptr;
+  if (setup_error_)
+    return fail(*setup_error_);
   return exit_status_;
 }
 
@@ -57,8 +128,10 @@ void AppCore::on_activate(GApplication*, gpointer self) {
   if (core->builder_.setup) {
     Result<void> r = core->builder_.setup(core->shared_from_this());
     if (!r) {
-      g_printerr("Failed to setup app: %s\n", r.error().message.c_str());
-      std::_Exit(101);
+      // The caller of run() decides what a failed setup means for the process.
+      core->setup_error_ = r.error();
+      g_application_quit(G_APPLICATION(core->app_.get()));
+      return;
     }
   }
   RunEvent ready;
@@ -83,30 +156,32 @@ Result<std::shared_ptr<Window>> AppCore::build_window(WindowSpec spec) {
 Result<std::shared_ptr<Window>> AppCore::build_window_on_main(WindowSpec spec) {
   if (!app_)
     return fail(Error{"application is not running"});
-  if (WindowRecord* existing = find(spec.label); existing != nullptr && !existing->destroyed) {
+  if (find(spec.label) != nullptr)
     return fail(Error{"a window with the label '" + spec.label + "' already exists"});
-  }
   std::string label = spec.label;
   std::uint64_t id = next_window_id_++;
   auto made = make_window(*this, app_.get(), id, std::move(spec));
   if (!made)
     return fail(made.error());
-  windows_[label] = std::move(made.value());
+  windows_[id] = std::move(made.value());
   return make_window_handle(weak_from_this(), label, id);
 }
 
 WindowRecord* AppCore::find(const std::string& label) const {
-  auto it = windows_.find(label);
-  return it == windows_.end() ? nullptr : it->second.get();
+  for (const auto& [id, r] : windows_) {
+    if (r->label == label && !r->destroyed)
+      return r.get();
+  }
+  return nullptr;
 }
 
-WindowRecord* AppCore::find(const std::string& label, std::uint64_t id) const {
-  WindowRecord* r = find(label);
-  return r != nullptr && r->id == id ? r : nullptr;
+WindowRecord* AppCore::find(std::uint64_t id) const {
+  auto it = windows_.find(id);
+  return it != windows_.end() && !it->second->destroyed ? it->second.get() : nullptr;
 }
 
 WindowRecord* AppCore::find(WebKitWebView* view) const {
-  for (const auto& [label, r] : windows_) {
+  for (const auto& [id, r] : windows_) {
     if (r->view.get() == view && !r->destroyed)
       return r.get();
   }
@@ -117,9 +192,8 @@ std::shared_ptr<Window> AppCore::get_window(const std::string& label) const {
   std::shared_ptr<Window> out;
   auto self = std::const_pointer_cast<AppCore>(shared_from_this());
   (void)self->run_on_main_and_wait([&] {
-    if (WindowRecord* r = find(label); r != nullptr && !r->destroyed) {
+    if (WindowRecord* r = find(label))
       out = make_window_handle(self, label, r->id);
-    }
   });
   return out;
 }
@@ -128,9 +202,9 @@ std::vector<std::shared_ptr<Window>> AppCore::windows() const {
   std::vector<std::shared_ptr<Window>> out;
   auto self = std::const_pointer_cast<AppCore>(shared_from_this());
   (void)self->run_on_main_and_wait([&] {
-    for (const auto& [label, r] : windows_) {
+    for (const auto& [id, r] : windows_) {
       if (!r->destroyed)
-        out.push_back(make_window_handle(self, label, r->id));
+        out.push_back(make_window_handle(self, r->label, id));
     }
   });
   return out;
@@ -145,36 +219,67 @@ bool AppCore::is_main_thread() const {
   return std::this_thread::get_id() == main_thread_;
 }
 
+gboolean AppCore::run_posted(gpointer data) {
+  auto* posted = static_cast<PostedTask*>(data);
+  {
+    std::lock_guard<std::mutex> lock(posted->core->tasks_mutex_);
+    if (posted->core->queued_.erase(posted->source) > 0)
+      g_source_unref(posted->source);
+  }
+  posted->task();
+  return G_SOURCE_REMOVE;
+}
+
 Result<void> AppCore::post(std::function<void()> task) {
-  auto* boxed = new std::function<void()>(std::move(task));
-  // The context keeps the attached source; this owner only drops the creation reference.
-  g_autoptr(GSource) source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(
-      source,
-      [](gpointer p) -> gboolean {
-        (*static_cast<std::function<void()>*>(p))();
-        return G_SOURCE_REMOVE;
-      },
-      boxed, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
-  g_source_attach(source, nullptr);
+  std::lock_guard<std::mutex> lock(tasks_mutex_);
+  if (tasks_closed_)
+    return fail(ended());
+  auto* posted = new PostedTask{this, g_idle_source_new(), std::move(task)};
+  g_source_set_priority(posted->source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(posted->source, &AppCore::run_posted, posted,
+                        [](gpointer p) { delete static_cast<PostedTask*>(p); });
+  // The creation reference stays in queued_ until the task runs or the queue is closed.
+  queued_.insert(posted->source);
+  g_source_attach(posted->source, nullptr);
   return Ok{};
+}
+
+void AppCore::close_task_queue() {
+  std::set<GSource*> dropped;
+  {
+    std::lock_guard<std::mutex> lock(tasks_mutex_);
+    tasks_closed_ = true;
+    dropped.swap(queued_);
+  }
+  // Destroying a source frees its task, and with it a waiter's completion: the waiter returns.
+  for (GSource* source : dropped) {
+    g_source_destroy(source);
+    g_source_unref(source);
+  }
 }
 
 Result<void> AppCore::run_on_main_and_wait(std::function<void()> task) {
   if (is_main_thread()) {
+    {
+      std::lock_guard<std::mutex> lock(tasks_mutex_);
+      if (tasks_closed_)
+        return fail(ended());
+    }
     task();
     return Ok{};
   }
-  auto done = std::make_shared<std::promise<void>>();
-  std::future<void> finished = done->get_future();
-  Result<void> posted = post([task = std::move(task), done] {
+  auto completion = std::make_shared<Completion>();
+  std::future<bool> outcome = completion->outcome();
+  Result<void> posted = post([task = std::move(task), completion] {
     task();
-    done->set_value();
+    completion->ran();
   });
   if (!posted)
     return posted;
-  finished.wait();
+  // The task's captures, the completion among them, are released on the main thread either way.
+  completion.reset();
+  if (!outcome.get())
+    return fail(ended());
   return Ok{};
 }
 
@@ -203,22 +308,31 @@ void AppCore::exit(int status) {
   });
 }
 
+void AppCore::on_window_removed(GtkApplication*, GtkWindow* window, gpointer self) {
+  auto* core = static_cast<AppCore*>(self);
+  WindowRecord* closed = nullptr;
+  for (const auto& [id, r] : core->windows_) {
+    if (r->window.get() == window && !r->destroyed)
+      closed = r.get();
+  }
+  if (closed == nullptr)
+    return;
+  end_engine_signals(*closed);
+  core->window_destroyed(*closed);
+}
+
 void AppCore::window_destroyed(WindowRecord& record) {
   std::string label = record.label;
   std::uint64_t id = record.id;
   // The record goes after the destroy signal has finished with it.
-  (void)post([self = shared_from_this(), label, id] {
-    if (WindowRecord* r = self->find(label, id); r != nullptr && r->destroyed) {
-      self->windows_.erase(label);
-    }
-  });
+  (void)post([self = shared_from_this(), id] { self->windows_.erase(id); });
   RunEvent destroyed;
   destroyed.kind = RunEventKind::WindowDestroyed;
   destroyed.window_label = label;
   emit(destroyed);
 
   bool any_left = false;
-  for (const auto& [l, r] : windows_)
+  for (const auto& [other, r] : windows_)
     any_left = any_left || !r->destroyed;
   if (!any_left) {
     bool prevented = false;

@@ -1,6 +1,7 @@
 #pragma once
 // The backend's application state. Members marked "main thread" may only be touched there; the
-// AppHandle members are safe from any thread (they hop to the main thread and wait).
+// AppHandle members are safe from any thread (they hop to the main thread and wait). The last
+// reference may be dropped on any thread: the object itself is always destroyed on the main thread.
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -8,6 +9,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "shell/gtk/gobject_ptr.h"
@@ -20,7 +24,8 @@ struct DownloadRecord;
 
 class AppCore final : public AppHandle, public std::enable_shared_from_this<AppCore> {
  public:
-  AppCore(ShellConfig config, AppBuilder builder);
+  // Main thread. Fails when the toolkit cannot start; nothing of the engine is set up then.
+  static Result<std::shared_ptr<AppCore>> create(ShellConfig config, AppBuilder builder);
   ~AppCore() override;
 
   // AppHandle
@@ -35,19 +40,25 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   void exit(int status) override;
 
   // Main thread.
-  Result<void> start();  // creates the GtkApplication; registers the asset scheme
-  int run(RunEventHandler on_event);
+  Result<int> run(RunEventHandler on_event);
+  // The live (not destroyed) window with this label, or with this id.
   WindowRecord* find(const std::string& label) const;
-  WindowRecord* find(const std::string& label, std::uint64_t id) const;
+  WindowRecord* find(std::uint64_t id) const;
   WindowRecord* find(WebKitWebView* view) const;
-  void window_destroyed(WindowRecord& record);
   void claim_download(WindowRecord& record, WebKitDownload* download);
   void download_ended(DownloadRecord* record);
   const ShellConfig& config() const { return config_; }
   void emit(const RunEvent& event);
 
  private:
+  AppCore(ShellConfig config, AppBuilder builder);
+  Result<void> start();  // initialises the toolkit, then the engine's parts the shell uses
+  // Ends main-thread tasks: later posts fail, and queued ones are dropped so that waiters return.
+  void close_task_queue();
   Result<std::shared_ptr<Window>> build_window_on_main(WindowSpec spec);
+  static gboolean run_posted(gpointer task);
+  static void on_window_removed(GtkApplication* app, GtkWindow* window, gpointer self);
+  void window_destroyed(WindowRecord& record);
   static void on_activate(GApplication* app, gpointer self);
   static void on_download_started(WebKitNetworkSession* session, WebKitDownload* download,
                                   gpointer self);
@@ -58,11 +69,18 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   GObjectPtr<GtkApplication> app_;
   std::vector<SignalConnection> signals_;
   RunEventHandler on_event_;
-  std::map<std::string, std::unique_ptr<WindowRecord>> windows_;
+  // By id: a destroyed window's record stays until its destroy signal has returned, while a new
+  // window may already carry its label.
+  std::map<std::uint64_t, std::unique_ptr<WindowRecord>> windows_;
   std::map<DownloadRecord*, std::unique_ptr<DownloadRecord>> downloads_;
   std::uint64_t next_window_id_ = 1;
   bool activated_ = false;
   int exit_status_ = 0;
+  std::optional<Error> setup_error_;
+
+  std::mutex tasks_mutex_;  // guards the two below; any thread
+  bool tasks_closed_ = false;
+  std::set<GSource*> queued_;  // one reference each, until the task runs or is dropped
 };
 
 }  // namespace vellumo::shell::gtk

@@ -10,6 +10,11 @@
 namespace vellumo::shell::gtk {
 namespace {
 
+template <class F>
+GCallback cb(F f) {
+  return G_CALLBACK(f);
+}
+
 WindowRecord& rec(gpointer data) {
   return *static_cast<WindowRecord*>(data);
 }
@@ -145,22 +150,17 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
   return nullptr;
 }
 
-void on_window_destroy(GtkWidget*, gpointer data) {
-  WindowRecord& r = rec(data);
-  if (r.destroyed)
-    return;
-  r.destroyed = true;
-  r.core->window_destroyed(r);
+// The view lives on with its record until the destroy signal has returned; whatever the engine asks
+// it meanwhile is refused without reaching the product.
+gboolean refuse_decision(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType,
+                         gpointer) {
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 void on_window_realize(GtkWidget* widget, gpointer data) {
   WindowRecord& r = rec(data);
   set_window_icon(GTK_WINDOW(widget), r.core->config().default_window_icon);
-}
-
-template <class F>
-GCallback cb(F f) {
-  return G_CALLBACK(f);
 }
 
 }  // namespace
@@ -174,8 +174,16 @@ void connect_engine_signals(WindowRecord& record, GtkWidget* window, GtkWidget* 
   s.emplace_back(view, "web-process-terminated", cb(on_web_process_terminated), raw);
   s.emplace_back(view, "permission-request", cb(on_permission_request), raw);
   s.emplace_back(view, "create", cb(on_create), raw);
-  s.emplace_back(window, "destroy", cb(on_window_destroy), raw);
   s.emplace_back(window, "realize", cb(on_window_realize), raw);
+}
+
+void end_engine_signals(WindowRecord& record) {
+  record.destroyed = true;
+  // A closed window's delegate, hooks and downloads never hear from the engine again.
+  record.signals.clear();
+  record.signals.emplace_back(record.view.get(), "decide-policy", cb(refuse_decision), nullptr);
+  webkit_web_view_stop_loading(record.view.get());
+  record.current.reset();
 }
 
 }  // namespace vellumo::shell::gtk

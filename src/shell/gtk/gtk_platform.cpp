@@ -9,7 +9,7 @@ class GtkApp final : public App {
  public:
   explicit GtkApp(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
   std::shared_ptr<AppHandle> handle() override { return core_; }
-  int run(RunEventHandler on_event) override { return core_->run(std::move(on_event)); }
+  Result<int> run(RunEventHandler on_event) override { return core_->run(std::move(on_event)); }
 
  private:
   std::shared_ptr<AppCore> core_;
@@ -18,10 +18,10 @@ class GtkApp final : public App {
 class GtkPlatform final : public Platform {
  public:
   Result<std::unique_ptr<App>> build(AppBuilder builder, ShellConfig config) override {
-    auto core = std::make_shared<AppCore>(std::move(config), std::move(builder));
-    if (Result<void> started = core->start(); !started)
-      return fail(started.error());
-    return std::unique_ptr<App>(std::make_unique<GtkApp>(std::move(core)));
+    auto core = AppCore::create(std::move(config), std::move(builder));
+    if (!core)
+      return fail(core.error());
+    return std::unique_ptr<App>(std::make_unique<GtkApp>(std::move(core.value())));
   }
 };
 

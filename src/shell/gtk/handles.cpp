@@ -23,8 +23,8 @@ Result<T> with_record(const std::weak_ptr<AppCore>& weak, const std::string& lab
     return fail(Error{"application has ended"});
   std::optional<Result<T>> out;
   Result<void> ran = core->run_on_main_and_wait([&] {
-    WindowRecord* r = core->find(label, id);
-    if (r == nullptr || r->destroyed) {
+    WindowRecord* r = core->find(id);
+    if (r == nullptr) {
       out.emplace(fail(gone(label)));
       return;
     }
@@ -67,15 +67,14 @@ class GtkWebViewHandle final : public WebView {
     if (!core)
       return fail(Error{"application has ended"});
     if (core->is_main_thread()) {
-      WindowRecord* r = core->find(label_, id_);
-      if (r == nullptr || r->destroyed)
+      WindowRecord* r = core->find(id_);
+      if (r == nullptr)
         return fail(gone(label_));
       task(*r->native);
       return Ok{};
     }
-    return core->post([core, label = label_, id = id_, task = std::move(task)] {
-      WindowRecord* r = core->find(label, id);
-      if (r != nullptr && !r->destroyed)
+    return core->post([core, id = id_, task = std::move(task)] {
+      if (WindowRecord* r = core->find(id))
         task(*r->native);
     });
   }
