@@ -41,6 +41,10 @@ inline constexpr std::string_view kAttachmentPrefix = "/dashboard/attachments/";
 inline constexpr std::string_view kDownloads = "/dashboard/downloads";
 inline constexpr std::string_view kFrameExternal = "/dashboard/frames/external";
 inline constexpr std::string_view kFrameFailing = "/dashboard/frames/failing";
+// An iframe sent to another site again and again, on a page that then starts the client's retry:
+// see frame_pages.
+inline constexpr std::string_view kFrameRedirecting = "/dashboard/frames/redirecting";
+inline constexpr std::string_view kFrameRedirect = "/frame-redirect";  // 302 to outside::kFramed
 inline constexpr std::string_view kInAppTicket = "/dashboard/tickets/5";
 inline constexpr std::string_view kBrowserOnly = "/partners/ticketdealer/42";
 inline constexpr std::string_view kPermissions = "/permissions";
@@ -74,6 +78,8 @@ inline constexpr std::string_view kSearch = "https://example.org/search";
 inline constexpr std::string_view kTimer = "https://example.org/timer";
 inline constexpr std::string_view kAuto = "https://example.org/auto";
 inline constexpr std::string_view kRedirected = "https://example.org/redirected";
+// Where paths::kFrameRedirect sends the iframe of paths::kFrameRedirecting.
+inline constexpr std::string_view kFramed = "https://example.org/framed";
 }  // namespace outside
 
 // Values of the "kind" parameter that the permissions and bridge pages send to /report; "result"
@@ -87,6 +93,9 @@ inline constexpr std::string_view kBridge = "bridge";
 // Sent by the navigations pages just before a script sets location.href, so that a test knows the
 // attempt was made; "result" is "timer" or "auto".
 inline constexpr std::string_view kLeaving = "leaving";
+// Sent by paths::kFrameRedirecting just before its script clicks the retry link; "result" is
+// "retry".
+inline constexpr std::string_view kRetrying = "retrying";
 }  // namespace report_kinds
 
 // The name of the session cookie that POST /login sets and /logout clears.
@@ -154,7 +163,8 @@ inline constexpr Block kData = layout::grid(0, 4);
 inline constexpr Block kCredentials = layout::grid(1, 0);  // http://user:pw@HOST:PORT/dashboard
 inline constexpr Block kInApp = layout::grid(1, 1);        // paths::kInAppTicket
 inline constexpr Block kDashboard = layout::grid(1, 2);
-inline constexpr Block kNavigations = layout::grid(1, 3);  // paths::kNavigations
+inline constexpr Block kNavigations = layout::grid(1, 3);       // paths::kNavigations
+inline constexpr Block kFrameRedirecting = layout::grid(1, 4);  // paths::kFrameRedirecting
 }  // namespace links_page
 
 namespace windows_page {
@@ -187,6 +197,13 @@ inline constexpr Block kDashboard = layout::grid(1, 1);
 
 namespace frame_pages {
 inline constexpr Block kFrame{20, 100, 640, 360};
+// paths::kFrameRedirecting points its iframe at paths::kFrameRedirect again every kReloadInterval
+// from its load event on, and kRetryDelay after that event its script clicks a link to the
+// client's offline-page retry address, so that the client loads the dashboard itself while the
+// iframe keeps being redirected. Nothing on the page carries a user action.
+inline constexpr std::chrono::milliseconds kReloadInterval{300};
+inline constexpr std::chrono::milliseconds kRetryDelay{1000};
+inline constexpr std::string_view kRetryAddress = "vellumo://localhost/error.html?retry";
 }  // namespace frame_pages
 
 namespace navigations_page {
@@ -226,6 +243,7 @@ std::string attachment_page_html(std::string_view number);
 std::string downloads_page_html();
 std::string frame_external_page_html();
 std::string frame_failing_page_html();
+std::string frame_redirecting_page_html();
 std::string navigations_page_html();
 std::string navigations_auto_page_html();
 std::string permissions_page_html();
