@@ -307,6 +307,17 @@ TEST(BandColours, AreAllDifferentFromEachOtherAndFromThePage) {
   }
 }
 
+TEST(OtherSiteOrigin, KeepsThePortUnderTheNameLocalhost) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"http://127.0.0.1:47110", "http://localhost:47110"},
+      {"http://[::1]:8080", "http://localhost:8080"},
+      {"http://127.0.0.1", "http://localhost"},
+  };
+  for (const auto& [origin, expected] : cases) {
+    EXPECT_EQ(other_site_origin(origin), expected) << origin;
+  }
+}
+
 TEST(CssHex, WritesTwoLowerCaseDigitsPerChannel) {
   EXPECT_EQ(css_hex(Colour{0x1f, 0x8a, 0x4c}), "#1f8a4c");
   EXPECT_EQ(css_hex(Colour{0x00, 0x0A, 0xff}), "#000aff");

@@ -142,11 +142,15 @@ TEST_F(ServiceTest, RedirectOutSendsTheClickToAnotherSite) {
   EXPECT_EQ(r.headers["location"], outside::kRedirected);
 }
 
-TEST_F(ServiceTest, FrameRedirectSendsTheIframeToAnotherSite) {
+TEST_F(ServiceTest, FrameRedirectSendsTheIframeToThisServiceUnderItsOtherName) {
   HttpResponse r = client_.get(url(paths::kFrameRedirect));
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.status, 302);
-  EXPECT_EQ(r.headers["location"], outside::kFramed);
+  EXPECT_EQ(r.headers["location"],
+            "http://localhost:" + std::to_string(service_->port()) + "/framed");
+  HttpResponse framed = client_.get(url(paths::kFramed));
+  ASSERT_TRUE(framed.ok) << framed.error;
+  EXPECT_EQ(framed.status, 200);
 }
 
 TEST_F(ServiceTest, ARedirectOverrideAnswersWithItsLocation) {

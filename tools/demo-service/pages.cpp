@@ -170,6 +170,16 @@ std::string css_hex(Colour c) {
   return buf;
 }
 
+std::string other_site_origin(std::string_view origin) {
+  // The service's origins are "http://HOST:PORT"; only the port is kept.
+  const std::size_t colon = origin.rfind(':');
+  const std::string_view port =
+      colon == std::string_view::npos ? std::string_view{} : origin.substr(colon + 1);
+  if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos)
+    return "http://localhost";
+  return "http://localhost:" + std::string(port);
+}
+
 std::string escape_html(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -490,6 +500,11 @@ std::string frame_redirecting_page_html() {
       "', 'retry');\n    document.getElementById('retry').click();\n  }, " +
       std::to_string(frame_pages::kRetryDelay.count()) + ");\n});\n";
   return frame_page("Rahmen mit Umleitung", paths::kFrameRedirect, link, script);
+}
+
+std::string framed_page_html() {
+  return render_page("Umgeleiteter Rahmen", colours::kStatus, {},
+                     info("Hierher leitet der Demo-Dienst den Rahmen um."));
 }
 
 std::string navigations_page_html() {

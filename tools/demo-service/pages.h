@@ -44,7 +44,9 @@ inline constexpr std::string_view kFrameFailing = "/dashboard/frames/failing";
 // An iframe sent to another site again and again, on a page that then starts the client's retry:
 // see frame_pages.
 inline constexpr std::string_view kFrameRedirecting = "/dashboard/frames/redirecting";
-inline constexpr std::string_view kFrameRedirect = "/frame-redirect";  // 302 to outside::kFramed
+// 302 to kFramed on the service's other name (other_site_origin): another site to the client.
+inline constexpr std::string_view kFrameRedirect = "/frame-redirect";
+inline constexpr std::string_view kFramed = "/framed";
 inline constexpr std::string_view kInAppTicket = "/dashboard/tickets/5";
 inline constexpr std::string_view kBrowserOnly = "/partners/ticketdealer/42";
 inline constexpr std::string_view kPermissions = "/permissions";
@@ -78,8 +80,6 @@ inline constexpr std::string_view kSearch = "https://example.org/search";
 inline constexpr std::string_view kTimer = "https://example.org/timer";
 inline constexpr std::string_view kAuto = "https://example.org/auto";
 inline constexpr std::string_view kRedirected = "https://example.org/redirected";
-// Where paths::kFrameRedirect sends the iframe of paths::kFrameRedirecting.
-inline constexpr std::string_view kFramed = "https://example.org/framed";
 }  // namespace outside
 
 // Values of the "kind" parameter that the permissions and bridge pages send to /report; "result"
@@ -230,6 +230,11 @@ namespace bridge_page {
 inline constexpr Block kCheckAgain = layout::grid(0, 0);
 }  // namespace bridge_page
 
+// The service's own origin under the name "localhost" ("http://localhost:PORT" for
+// "http://127.0.0.1:PORT"): the same server, but another site to a client built for the literal
+// address, and one that answers, unlike the outside addresses.
+std::string other_site_origin(std::string_view origin);
+
 // Escapes &, <, >, " and ' so that the text can stand in element content or a quoted attribute.
 std::string escape_html(std::string_view text);
 
@@ -244,6 +249,7 @@ std::string downloads_page_html();
 std::string frame_external_page_html();
 std::string frame_failing_page_html();
 std::string frame_redirecting_page_html();
+std::string framed_page_html();
 std::string navigations_page_html();
 std::string navigations_auto_page_html();
 std::string permissions_page_html();

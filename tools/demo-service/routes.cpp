@@ -272,7 +272,10 @@ Reply answer(const RecordedRequest& request, SessionTable& sessions, std::string
     return redirect(outside::kRedirected, 302);
   }
   if (path == paths::kFrameRedirect) {
-    return redirect(outside::kFramed, 302);
+    return redirect(other_site_origin(origin) + std::string(paths::kFramed), 302);
+  }
+  if (path == paths::kFramed) {
+    return html(200, framed_page_html());
   }
   if (starts_with_dir(path, paths::kDashboard)) {
     return dashboard(request, sessions, origin);
