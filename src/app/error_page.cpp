@@ -23,10 +23,12 @@ void show_error_page(std::shared_ptr<shell::WebView> web_view) {
   });
 }
 
-void start_retry_navigation(std::shared_ptr<shell::AppHandle> app, std::string label,
+void start_retry_navigation(std::weak_ptr<shell::AppHandle> app, std::string label,
                             url::Url dashboard) {
-  spawn_worker([app = std::move(app), label = std::move(label), dashboard = std::move(dashboard)] {
-    std::shared_ptr<shell::WebView> web_view = app->get_web_view(label);
+  spawn_worker([weak = std::move(app), label = std::move(label), dashboard = std::move(dashboard)] {
+    std::shared_ptr<shell::WebView> web_view;
+    if (std::shared_ptr<shell::AppHandle> shell = weak.lock())
+      web_view = shell->get_web_view(label);
     if (web_view)
       (void)web_view->navigate(dashboard.href());
   });

@@ -14,9 +14,10 @@ namespace vellumo::app {
 // Any thread; returns at once. Every failure ends the step silently.
 void show_error_page(std::shared_ptr<shell::WebView> web_view);
 
-// Sends the web view labelled `label` to the dashboard from a worker thread of its own; a web
-// view that is gone, or a refused navigation, ends it silently. Any thread; returns at once.
-void start_retry_navigation(std::shared_ptr<shell::AppHandle> app, std::string label,
+// Sends the web view labelled `label` to the dashboard from a worker thread of its own; a shell or
+// web view that is gone, or a refused navigation, ends it silently. The worker holds the shell
+// only while it looks the web view up. Any thread; returns at once.
+void start_retry_navigation(std::weak_ptr<shell::AppHandle> app, std::string label,
                             url::Url dashboard);
 
 }  // namespace vellumo::app

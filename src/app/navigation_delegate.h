@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "core/policy/frame_guess.h"
 #include "core/url/url.h"
 #include "shell/app.h"
 #include "shell/navigation.h"
@@ -16,7 +17,9 @@ namespace vellumo::app {
 
 class VellumoNavigationDelegate final : public shell::NavigationDelegate {
  public:
-  VellumoNavigationDelegate(std::shared_ptr<shell::AppHandle> shell, std::string label,
+  // Holds the shell weakly: the shell keeps its windows and their delegates alive, never the
+  // reverse.
+  VellumoNavigationDelegate(std::weak_ptr<shell::AppHandle> shell, std::string label,
                             std::weak_ptr<shell::NavigationDelegate> inner, SharedState state);
 
   void decide_policy_for_action(shell::NativeWebView& view, const shell::NavigationAction& action,
@@ -41,16 +44,21 @@ class VellumoNavigationDelegate final : public shell::NavigationDelegate {
 
  private:
   // Fixed at installation, only read afterwards.
-  std::shared_ptr<shell::AppHandle> shell_;
+  std::weak_ptr<shell::AppHandle> shell_;
   std::string label_;
   std::weak_ptr<shell::NavigationDelegate> inner_;  // the shell keeps it alive, never this
   SharedState state_;
 };
 
+// The frame an action targets: the engine's own answer where it gives one, else what the action's
+// facts tell (which may be "unknown").
+policy::Frame target_frame(const shell::NavigationAction& action);
+
 // The link policy for one navigation: true to hand it on, false to cancel it. Opens the default
-// browser for an external main-frame navigation and starts the offline page's retry.
-bool decide_navigation(const SharedState& state, const std::shared_ptr<shell::AppHandle>& shell,
-                       const std::string& label, const url::Url& target, bool main_frame);
+// browser for an external main-frame navigation and starts the offline page's retry. With the
+// frame unknown, another site's URL is handed on for its response to decide.
+bool decide_navigation(const SharedState& state, const std::weak_ptr<shell::AppHandle>& shell,
+                       const std::string& label, const url::Url& target, policy::Frame frame);
 
 // Puts a VellumoNavigationDelegate in front of the web view's current delegate, then starts the
 // navigation to `target`, so that the first request for the real page already passes through it.

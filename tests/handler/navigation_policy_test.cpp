@@ -44,6 +44,12 @@ struct Fixture {
                                               [&](shell::Policy p) { answer = p; });
     return answer;
   }
+  std::optional<shell::Policy> action(const shell::NavigationAction& a) {
+    std::optional<shell::Policy> answer;
+    window->current->decide_policy_for_action(*shell->native("main"), a,
+                                              [&](shell::Policy p) { answer = p; });
+    return answer;
+  }
   std::optional<shell::Policy> response(std::optional<std::string> url, bool main_frame, bool http,
                                         int status) {
     shell::NavigationResponse r;
@@ -164,6 +170,248 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Delegate, DecisionTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- actions whose frame the engine does not name ----
+
+struct FactsCase {
+  const char* name;
+  const char* url;
+  shell::NavigationType type;
+  bool gesture;
+  bool redirect;
+  bool by_program;
+  bool address_is_target;
+  std::optional<bool> exact;  // the engine's own main-frame flag, where it gives one
+  shell::Policy answer;       // Allow: handed on to the shell's delegate
+  Effect effect;
+};
+
+class FrameFromFacts : public ::testing::TestWithParam<FactsCase> {};
+
+TEST_P(FrameFromFacts, DecidesOrDefersToTheResponse) {
+  const FactsCase& c = GetParam();
+  Fixture f;
+  shell::NavigationAction a;
+  a.url = c.url;
+  a.target_frame = shell::FrameInfo{c.exact};
+  a.type = c.type;
+  a.user_gesture = c.gesture;
+  a.redirect = c.redirect;
+  a.started_by_program = c.by_program;
+  a.main_frame_address_is_target = c.address_is_target;
+  auto answer = f.action(a);
+  ASSERT_TRUE(answer) << "the engine must always be answered, synchronously";
+  EXPECT_EQ(*answer, c.answer);
+  EXPECT_EQ(f.window->inner->calls.size(), c.answer == shell::Policy::Allow ? 1u : 0u);
+  switch (c.effect) {
+    case Effect::Browser:
+      ASSERT_TRUE(f.shell->wait_for_opened(1, 5s));
+      std::this_thread::sleep_for(20ms);
+      EXPECT_EQ(f.shell->opened_urls(), std::vector<std::string>{c.url});
+      break;
+    case Effect::None:
+      std::this_thread::sleep_for(20ms);
+      f.shell->pump();
+      EXPECT_TRUE(f.shell->opened_urls().empty());
+      EXPECT_EQ(f.window->url, kDashboard) << "no retry, no offline page";
+      break;
+    case Effect::Retry:
+    case Effect::ErrorPage:
+      FAIL() << "not a case of this table";
+  }
+}
+
+using T = shell::NavigationType;
+constexpr auto kAllow = shell::Policy::Allow;
+constexpr auto kCancel = shell::Policy::Cancel;
+constexpr const char* kOtherSite = "https://example.org/sso";
+
+const FactsCase kFactsCases[] = {
+    // Without a person or the program behind it: a script's or an iframe's own load.
+    {"script_or_iframe_to_other_site",
+     kOtherSite,
+     T::Other,
+     false,
+     false,
+     false,
+     false,
+     {},
+     kCancel,
+     Effect::None},
+    {"script_or_iframe_in_app",
+     kDashboard,
+     T::Other,
+     false,
+     false,
+     false,
+     false,
+     {},
+     kAllow,
+     Effect::None},
+    {"script_or_iframe_to_retry",
+     "vellumo://localhost/error.html?retry",
+     T::Other,
+     false,
+     false,
+     false,
+     false,
+     {},
+     kCancel,
+     Effect::None},
+    // What a person or the program asked for is the main frame's.
+    {"click_to_other_site",
+     kOtherSite,
+     T::LinkClicked,
+     false,
+     false,
+     false,
+     false,
+     {},
+     kCancel,
+     Effect::Browser},
+    {"gesture_to_other_site",
+     kOtherSite,
+     T::Other,
+     true,
+     false,
+     false,
+     false,
+     {},
+     kCancel,
+     Effect::Browser},
+    {"programs_load_of_other_site",
+     kOtherSite,
+     T::Other,
+     false,
+     false,
+     true,
+     false,
+     {},
+     kCancel,
+     Effect::Browser},
+    {"redirect_of_a_click_to_other_site",
+     kOtherSite,
+     T::LinkClicked,
+     false,
+     true,
+     false,
+     false,
+     {},
+     kCancel,
+     Effect::Browser},
+    {"redirect_of_a_form_to_other_site",
+     kOtherSite,
+     T::FormSubmitted,
+     false,
+     true,
+     false,
+     false,
+     {},
+     kCancel,
+     Effect::Browser},
+    {"redirect_the_engine_shows_in_the_main_frame",
+     kOtherSite,
+     T::Other,
+     false,
+     true,
+     false,
+     true,
+     {},
+     kCancel,
+     Effect::Browser},
+    // A redirect of unknown frame: decided where every frame agrees, else left to the response.
+    {"unknown_redirect_to_other_site",
+     kOtherSite,
+     T::Other,
+     false,
+     true,
+     false,
+     false,
+     {},
+     kAllow,
+     Effect::None},
+    {"unknown_redirect_to_browser_only_path",
+     "https://app.vellumo.example/partners/ticketdealer/42",
+     T::Other,
+     false,
+     true,
+     false,
+     false,
+     {},
+     kAllow,
+     Effect::None},
+    {"unknown_redirect_in_app",
+     kDashboard,
+     T::Other,
+     false,
+     true,
+     false,
+     false,
+     {},
+     kAllow,
+     Effect::None},
+    {"unknown_redirect_to_mailto",
+     "mailto:help@vellumo.example",
+     T::Other,
+     false,
+     true,
+     false,
+     false,
+     {},
+     kCancel,
+     Effect::None},
+    {"unknown_redirect_to_retry",
+     "vellumo://localhost/error.html?retry",
+     T::Other,
+     false,
+     true,
+     false,
+     false,
+     {},
+     kCancel,
+     Effect::None},
+    {"unknown_redirect_to_offline_page",
+     kErrorPage,
+     T::Other,
+     false,
+     true,
+     false,
+     false,
+     {},
+     kCancel,
+     Effect::None},
+    // The engine's own flag, where there is one, beats the facts.
+    {"exact_sub_frame_click", kOtherSite, T::LinkClicked, true, false, false, false, false, kCancel,
+     Effect::None},
+    {"exact_main_frame_redirect", kOtherSite, T::Other, false, true, false, false, true, kCancel,
+     Effect::Browser},
+};
+
+INSTANTIATE_TEST_SUITE_P(Delegate, FrameFromFacts, ::testing::ValuesIn(kFactsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A redirect to another site that was handed on undecided is decided by its response, whose frame
+// the engine names: the main frame's goes to the default browser once, a sub-frame's nowhere.
+TEST(UnknownFrame, ARedirectHandedOnIsDecidedByItsResponse) {
+  for (bool main_frame : {true, false}) {
+    SCOPED_TRACE(main_frame ? "main frame" : "sub-frame");
+    Fixture f;
+    shell::NavigationAction a;
+    a.url = kOtherSite;
+    a.target_frame = shell::FrameInfo{};
+    a.redirect = true;
+    ASSERT_EQ(f.action(a), shell::Policy::Allow);
+    EXPECT_EQ(f.response(kOtherSite, main_frame, true, 200), shell::Policy::Cancel);
+    if (main_frame) {
+      ASSERT_TRUE(f.shell->wait_for_opened(1, 5s));
+    }
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(f.shell->opened_urls(),
+              main_frame ? std::vector<std::string>{kOtherSite} : std::vector<std::string>{});
+    EXPECT_EQ(f.window->inner->calls, std::vector<std::string>{std::string("action ") + kOtherSite})
+        << "only the action was handed on";
+  }
+}
 
 TEST(ErrorPage, IsNeverLoadedOverItself) {
   for (const char* current :
