@@ -5,20 +5,22 @@
 
 namespace vellumo::app {
 
-void show_error_page(std::shared_ptr<shell::WebView> web_view) {
+void show_error_page(std::shared_ptr<shell::WebView> web_view, ErrorPageLoad how) {
   if (!web_view)
     return;
   std::shared_ptr<shell::AppHandle> app = web_view->app();
   if (!app)
     return;
-  (void)app->post([web_view = std::move(web_view)] {
-    // The view's current URL is the only state: the page is never loaded over itself.
-    auto current = web_view->current_url();
-    if (!current)
-      return;
-    auto parsed = url::parse(*current);
-    if (!parsed || policy::is_error_page_url(*parsed))
-      return;
+  (void)app->post([web_view = std::move(web_view), how] {
+    if (how == ErrorPageLoad::UnlessShown) {
+      // The view's current URL is the only state.
+      auto current = web_view->current_url();
+      if (!current)
+        return;
+      auto parsed = url::parse(*current);
+      if (!parsed || policy::is_error_page_url(*parsed))
+        return;
+    }
     (void)web_view->navigate(std::string(policy::kErrorPageUrl));
   });
 }

@@ -13,11 +13,12 @@ namespace vellumo::app {
 VellumoNavigationDelegate::VellumoNavigationDelegate(std::weak_ptr<shell::AppHandle> shell,
                                                      std::string label,
                                                      std::weak_ptr<shell::NavigationDelegate> inner,
-                                                     SharedState state)
+                                                     SharedState state, Clock clock)
     : shell_(std::move(shell)),
       label_(std::move(label)),
       inner_(std::move(inner)),
-      state_(std::move(state)) {}
+      state_(std::move(state)),
+      clock_(std::move(clock)) {}
 
 namespace {
 
@@ -134,8 +135,19 @@ void VellumoNavigationDelegate::did_fail(shell::NativeWebView& view,
   did_fail_provisional(view, error);
 }
 
+// Whatever the view showed went with the process, the offline page too, so it is loaded even over
+// itself; within bounds, as a process that keeps ending would otherwise be restarted forever.
 void VellumoNavigationDelegate::web_content_process_did_terminate(shell::NativeWebView&) {
-  show_error_page(web_view_of(shell_, label_));
+  const auto now = clock_();
+  while (!crash_reloads_.empty() && now - crash_reloads_.front() >= kCrashReloadPeriod) {
+    crash_reloads_.pop_front();
+  }
+  if (crash_reloads_.size() >= kMaxCrashReloads) {
+    report("Vellumo stopped reloading the offline page: ", "the web content process keeps ending");
+    return;
+  }
+  crash_reloads_.push_back(now);
+  show_error_page(web_view_of(shell_, label_), ErrorPageLoad::EvenOverItself);
 }
 
 policy::Frame target_frame(const shell::NavigationAction& action) {

@@ -2,6 +2,7 @@
 // and what each decision sets off (default browser, retry, offline page).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/navigation_delegate.h"
@@ -460,6 +461,76 @@ TEST(ErrorPage, ShownWhenTheWebContentProcessEnds) {
   EXPECT_EQ(f.window->url, kErrorPage);
   EXPECT_TRUE(f.window->inner->calls.empty()) << "the shell's own handling is not invoked";
 }
+
+std::size_t error_page_loads(const FakeShell& shell) {
+  const auto log = shell.log();
+  return static_cast<std::size_t>(
+      std::count(log.begin(), log.end(), std::string("navigate main ") + kErrorPage));
+}
+
+// Whatever the view showed went with the process, the offline page too: it is loaded again.
+TEST(ErrorPage, LoadedAgainWhenTheProcessEndsWhileItShows) {
+  for (const char* current : {kErrorPage, "vellumo://localhost/error.html#top"}) {
+    SCOPED_TRACE(current);
+    Fixture f;
+    f.window->url = current;
+    const auto before = error_page_loads(*f.shell);
+    ::testing::internal::CaptureStderr();
+    f.window->current->web_content_process_did_terminate(*f.shell->native("main"));
+    f.shell->pump();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(error_page_loads(*f.shell), before + 1);
+    EXPECT_EQ(f.window->url, kErrorPage);
+  }
+}
+
+struct CrashCase {
+  const char* name;
+  std::vector<int> seconds;  // when the web content process ends, from the first time
+  std::string outcome;       // per end: R the offline page is loaded again, S it is not
+};
+
+class CrashBound : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(CrashBound, ReloadsAtMostThreeTimesWithinThirtySeconds) {
+  const CrashCase& c = GetParam();
+  Fixture f;
+  std::chrono::steady_clock::time_point now{};
+  auto delegate = std::make_shared<VellumoNavigationDelegate>(f.shell, "main", f.window->inner,
+                                                              make_state(), [&now] { return now; });
+  auto native = f.shell->native("main");
+  native->set_navigation_delegate(delegate);
+
+  std::string outcome;
+  for (int at : c.seconds) {
+    SCOPED_TRACE(at);
+    now = std::chrono::steady_clock::time_point{} + std::chrono::seconds(at);
+    f.window->url = kErrorPage;  // the offline page showed when the process ended
+    const auto before = error_page_loads(*f.shell);
+    ::testing::internal::CaptureStderr();
+    f.window->current->web_content_process_did_terminate(*native);
+    f.shell->pump();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const bool reloaded = error_page_loads(*f.shell) == before + 1;
+    outcome += reloaded ? 'R' : 'S';
+    EXPECT_EQ(err, reloaded ? ""
+                            : "Vellumo stopped reloading the offline page: the web content "
+                              "process keeps ending\n");
+  }
+  EXPECT_EQ(outcome, c.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Delegate, CrashBound,
+    ::testing::Values(CrashCase{"three_in_a_row", {0, 1, 2}, "RRR"},
+                      CrashCase{"fourth_within_the_period", {0, 1, 2, 29}, "RRRS"},
+                      CrashCase{
+                          "fourth_once_the_first_is_thirty_seconds_old", {0, 1, 2, 30}, "RRRR"},
+                      // Refusals load nothing and so do not count.
+                      CrashCase{"refusals_do_not_count", {0, 1, 2, 3, 4, 30, 31, 31}, "RRRSSRRS"},
+                      CrashCase{"spread_out", {0, 11, 22, 33, 44, 55, 66}, "RRRRRRR"},
+                      CrashCase{"all_at_once", {5, 5, 5, 5}, "RRRS"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SystemBrowser, AFailedHandOffPrintsOneLineAndNothingElse) {
   Fixture f;
