@@ -10,13 +10,20 @@
 
 namespace vellumo::app {
 
-// Loads the offline page in `web_view` on the main thread, unless the view already shows it.
-// Any thread; returns at once. Every failure ends the step silently.
-void show_error_page(std::shared_ptr<shell::WebView> web_view);
+enum class ErrorPageLoad {
+  UnlessShown,     // a failed load: the page is never loaded over itself
+  EvenOverItself,  // the web content process ended: whatever it showed is gone, the page too
+};
 
-// Sends the web view labelled `label` to the dashboard from a worker thread of its own; a web
-// view that is gone, or a refused navigation, ends it silently. Any thread; returns at once.
-void start_retry_navigation(std::shared_ptr<shell::AppHandle> app, std::string label,
+// Loads the offline page in `web_view` on the main thread. Any thread; returns at once. Every
+// failure ends the step silently.
+void show_error_page(std::shared_ptr<shell::WebView> web_view,
+                     ErrorPageLoad how = ErrorPageLoad::UnlessShown);
+
+// Sends the web view labelled `label` to the dashboard from a worker thread of its own; a shell or
+// web view that is gone, or a refused navigation, ends it silently. The worker holds the shell
+// only while it looks the web view up. Any thread; returns at once.
+void start_retry_navigation(std::weak_ptr<shell::AppHandle> app, std::string label,
                             url::Url dashboard);
 
 }  // namespace vellumo::app

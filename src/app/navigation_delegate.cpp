@@ -10,14 +10,15 @@
 
 namespace vellumo::app {
 
-VellumoNavigationDelegate::VellumoNavigationDelegate(std::shared_ptr<shell::AppHandle> shell,
+VellumoNavigationDelegate::VellumoNavigationDelegate(std::weak_ptr<shell::AppHandle> shell,
                                                      std::string label,
                                                      std::weak_ptr<shell::NavigationDelegate> inner,
-                                                     SharedState state)
+                                                     SharedState state, Clock clock)
     : shell_(std::move(shell)),
       label_(std::move(label)),
       inner_(std::move(inner)),
-      state_(std::move(state)) {}
+      state_(std::move(state)),
+      clock_(std::move(clock)) {}
 
 namespace {
 
@@ -29,6 +30,39 @@ std::optional<url::Url> usable_url(const std::optional<std::string>& text) {
   if (!parsed)
     return std::nullopt;
   return std::move(parsed.value());
+}
+
+// The web view labelled `label`, if the shell and the view are still there.
+std::shared_ptr<shell::WebView> web_view_of(const std::weak_ptr<shell::AppHandle>& weak,
+                                            const std::string& label) {
+  std::shared_ptr<shell::AppHandle> shell = weak.lock();
+  return shell ? shell->get_web_view(label) : nullptr;
+}
+
+policy::NavigationKind kind_of(shell::NavigationType type) {
+  switch (type) {
+    case shell::NavigationType::LinkClicked:
+      return policy::NavigationKind::LinkClicked;
+    case shell::NavigationType::FormSubmitted:
+      return policy::NavigationKind::FormSubmitted;
+    case shell::NavigationType::FormResubmitted:
+      return policy::NavigationKind::FormResubmitted;
+    case shell::NavigationType::BackForward:
+      return policy::NavigationKind::BackForward;
+    case shell::NavigationType::Reload:
+      return policy::NavigationKind::Reload;
+    case shell::NavigationType::Other:
+      break;
+  }
+  return policy::NavigationKind::Other;
+}
+
+policy::Frame known_frame(bool main_frame) {
+  return main_frame ? policy::Frame::Main : policy::Frame::SubFrame;
+}
+
+void report(const char* prefix, const std::string& reason) {
+  std::fprintf(stderr, "%s%s\n", prefix, reason.c_str());
 }
 
 // Decisions go to the inner delegate, which gives the final answer; with the inner delegate gone
@@ -59,7 +93,7 @@ void VellumoNavigationDelegate::decide_policy_for_action(shell::NativeWebView& v
   std::optional<url::Url> target = usable_url(action.url);
   if (!target)
     return decide(shell::Policy::Cancel);
-  if (!decide_navigation(state_, shell_, label_, *target, action.target_frame->main_frame)) {
+  if (!decide_navigation(state_, shell_, label_, *target, target_frame(action))) {
     return decide(shell::Policy::Cancel);
   }
   forward();
@@ -78,12 +112,12 @@ void VellumoNavigationDelegate::decide_policy_for_response(
   std::optional<url::Url> target = usable_url(response.url);
   if (!target)
     return decide(shell::Policy::Cancel);
-  if (!decide_navigation(state_, shell_, label_, *target, response.for_main_frame)) {
+  if (!decide_navigation(state_, shell_, label_, *target, known_frame(response.for_main_frame))) {
     return decide(shell::Policy::Cancel);
   }
   if (response.for_main_frame && response.status_code >= 500) {
     decide(shell::Policy::Cancel);
-    show_error_page(shell_->get_web_view(label_));
+    show_error_page(web_view_of(shell_, label_));
     return;
   }
   forward();
@@ -92,7 +126,7 @@ void VellumoNavigationDelegate::decide_policy_for_response(
 void VellumoNavigationDelegate::did_fail_provisional(shell::NativeWebView&,
                                                      const shell::NavigationError& error) {
   if (!policy::is_ignored_load_failure(error.domain, error.code)) {
-    show_error_page(shell_->get_web_view(label_));
+    show_error_page(web_view_of(shell_, label_));
   }
 }
 
@@ -101,14 +135,38 @@ void VellumoNavigationDelegate::did_fail(shell::NativeWebView& view,
   did_fail_provisional(view, error);
 }
 
+// Whatever the view showed went with the process, the offline page too, so it is loaded even over
+// itself; within bounds, as a process that keeps ending would otherwise be restarted forever.
 void VellumoNavigationDelegate::web_content_process_did_terminate(shell::NativeWebView&) {
-  show_error_page(shell_->get_web_view(label_));
+  const auto now = clock_();
+  while (!crash_reloads_.empty() && now - crash_reloads_.front() >= kCrashReloadPeriod) {
+    crash_reloads_.pop_front();
+  }
+  if (crash_reloads_.size() >= kMaxCrashReloads) {
+    report("Vellumo stopped reloading the offline page: ", "the web content process keeps ending");
+    return;
+  }
+  crash_reloads_.push_back(now);
+  show_error_page(web_view_of(shell_, label_), ErrorPageLoad::EvenOverItself);
 }
 
-bool decide_navigation(const SharedState& state, const std::shared_ptr<shell::AppHandle>& shell,
-                       const std::string& label, const url::Url& target, bool main_frame) {
-  switch (policy::navigation_verdict(target, main_frame, state->service_url)) {
+policy::Frame target_frame(const shell::NavigationAction& action) {
+  if (action.target_frame && action.target_frame->main_frame)
+    return known_frame(*action.target_frame->main_frame);
+  return policy::guess_frame(policy::ActionFacts{
+      .kind = kind_of(action.type),
+      .user_gesture = action.user_gesture,
+      .redirect = action.redirect,
+      .started_by_program = action.started_by_program,
+      .main_frame_address_is_target = action.main_frame_address_is_target,
+  });
+}
+
+bool decide_navigation(const SharedState& state, const std::weak_ptr<shell::AppHandle>& shell,
+                       const std::string& label, const url::Url& target, policy::Frame frame) {
+  switch (policy::navigation_verdict(target, frame, state->service_url)) {
     case policy::Verdict::Proceed:
+    case policy::Verdict::DeferToResponse:
       return true;
     case policy::Verdict::Cancel:
       return false;
@@ -147,14 +205,6 @@ void VellumoNavigationDelegate::response_did_become_download(
   }
 }
 
-namespace {
-
-void report(const char* prefix, const std::string& reason) {
-  std::fprintf(stderr, "%s%s\n", prefix, reason.c_str());
-}
-
-}  // namespace
-
 void install_navigation_delegate(shell::NativeWebView& view, url::Url target, SharedState state) {
   std::shared_ptr<shell::AppHandle> shell = view.app();
   if (!shell)
@@ -171,7 +221,8 @@ void install_navigation_delegate(shell::NativeWebView& view, url::Url target, Sh
     return configure_failed("WKWebView navigation delegate missing");
 
   view.set_navigation_delegate(std::make_shared<VellumoNavigationDelegate>(
-      shell, view.label(), std::weak_ptr<shell::NavigationDelegate>(inner), std::move(state)));
+      std::weak_ptr<shell::AppHandle>(shell), view.label(),
+      std::weak_ptr<shell::NavigationDelegate>(inner), std::move(state)));
 
   Result<void> started = web_view ? web_view->navigate(target.href())
                                   : Result<void>(fail("web view '" + view.label() + "' not found"));

@@ -3,10 +3,15 @@
 // view the window factory builds. Main thread only: the engine calls it there, and installation
 // insists on it.
 
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/app_state.h"
+#include "core/policy/frame_guess.h"
 #include "core/url/url.h"
 #include "shell/app.h"
 #include "shell/navigation.h"
@@ -14,10 +19,26 @@
 
 namespace vellumo::app {
 
+// After the web content process ends, the offline page is loaded again at most this many times
+// within this period; past that the view stays empty and standard error says why. A process
+// that died once (out of memory, a driver reset, the engine's files replaced by an update) comes
+// back on the first reload; one that dies again and again right after loading a small built-in
+// page is not cured by more attempts, and each attempt starts a new web content process of some
+// 200 MB. Three allow for a coincidence or two; 30 s is many times the second or so a reload
+// takes, so a loop is always caught, and short enough that a crash much later finds the budget
+// whole again.
+inline constexpr std::size_t kMaxCrashReloads = 3;
+inline constexpr std::chrono::seconds kCrashReloadPeriod{30};
+
 class VellumoNavigationDelegate final : public shell::NavigationDelegate {
  public:
-  VellumoNavigationDelegate(std::shared_ptr<shell::AppHandle> shell, std::string label,
-                            std::weak_ptr<shell::NavigationDelegate> inner, SharedState state);
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  // Holds the shell weakly: the shell keeps its windows and their delegates alive, never the
+  // reverse.
+  VellumoNavigationDelegate(std::weak_ptr<shell::AppHandle> shell, std::string label,
+                            std::weak_ptr<shell::NavigationDelegate> inner, SharedState state,
+                            Clock clock = &std::chrono::steady_clock::now);
 
   void decide_policy_for_action(shell::NativeWebView& view, const shell::NavigationAction& action,
                                 shell::DecisionHandler decide) override;
@@ -41,16 +62,25 @@ class VellumoNavigationDelegate final : public shell::NavigationDelegate {
 
  private:
   // Fixed at installation, only read afterwards.
-  std::shared_ptr<shell::AppHandle> shell_;
+  std::weak_ptr<shell::AppHandle> shell_;
   std::string label_;
   std::weak_ptr<shell::NavigationDelegate> inner_;  // the shell keeps it alive, never this
   SharedState state_;
+  Clock clock_;
+  // When the offline page was last loaded after the web content process ended, oldest first;
+  // only those within kCrashReloadPeriod are kept.
+  std::deque<std::chrono::steady_clock::time_point> crash_reloads_;
 };
 
+// The frame an action targets: the engine's own answer where it gives one, else what the action's
+// facts tell (which may be "unknown").
+policy::Frame target_frame(const shell::NavigationAction& action);
+
 // The link policy for one navigation: true to hand it on, false to cancel it. Opens the default
-// browser for an external main-frame navigation and starts the offline page's retry.
-bool decide_navigation(const SharedState& state, const std::shared_ptr<shell::AppHandle>& shell,
-                       const std::string& label, const url::Url& target, bool main_frame);
+// browser for an external main-frame navigation and starts the offline page's retry. With the
+// frame unknown, another site's URL is handed on for its response to decide.
+bool decide_navigation(const SharedState& state, const std::weak_ptr<shell::AppHandle>& shell,
+                       const std::string& label, const url::Url& target, policy::Frame frame);
 
 // Puts a VellumoNavigationDelegate in front of the web view's current delegate, then starts the
 // navigation to `target`, so that the first request for the real page already passes through it.

@@ -7,9 +7,13 @@
 
 namespace vellumo::app {
 
-void open_in_system_browser(std::shared_ptr<shell::AppHandle> app, const url::Url& target) {
-  spawn_worker([app = std::move(app), text = target.href()] {
-    Result<void> opened = app->open_with_default_handler(text);
+void open_in_system_browser(std::weak_ptr<shell::AppHandle> app, const url::Url& target) {
+  spawn_worker([weak = std::move(app), text = target.href()] {
+    std::shared_ptr<shell::AppHandle> shell = weak.lock();
+    if (!shell)
+      return;
+    Result<void> opened = shell->open_with_default_handler(text);
+    shell.reset();
     if (!opened) {
       std::string line =
           "Vellumo could not open the system browser: " + opened.error().message + "\n";

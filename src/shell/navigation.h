@@ -19,15 +19,32 @@ enum class Policy { Allow, Cancel, Download };
 // answered.
 using DecisionHandler = std::function<void(Policy)>;
 
+// What the engine says about the frame an action targets: an engine that names it gives
+// main_frame; WebKitGTK 2.50 does not, and the product tells the frame from the action's facts.
 struct FrameInfo {
-  bool main_frame = true;
+  std::optional<bool> main_frame;
+};
+
+enum class NavigationType {
+  LinkClicked,
+  FormSubmitted,
+  FormResubmitted,
+  BackForward,
+  Reload,
+  Other
 };
 
 struct NavigationAction {
   std::optional<std::string> url;         // absent when the request carries no usable URL
   std::optional<FrameInfo> target_frame;  // absent: the page asks for a new window
+  NavigationType type = NavigationType::Other;
   bool user_gesture = false;
   bool redirect = false;
+  // The program asked this view for exactly this URL (WebView::navigate, the window's first
+  // page), and this is the engine's first question about that load; never set on a redirect.
+  bool started_by_program = false;
+  // A redirect whose target the engine has already made the view's (the main frame's) address.
+  bool main_frame_address_is_target = false;
 };
 
 struct NavigationResponse {

@@ -135,6 +135,59 @@ TEST_F(MainFrameTest, ServerRedirectOfTheProgramsOwnLoadOpensItOnce) {
   EXPECT_EQ(client_stderr(), "");
 }
 
+// An iframe that the service keeps sending to another site (the service under its other name),
+// while the program's own load (the offline page's retry, clicked by the page's script) waits for
+// the held dashboard: the redirects are the iframe's, however long the program's load stays
+// provisional, and nothing is opened.
+TEST_F(MainFrameTest, IframeRedirectsWhileTheProgramsOwnLoadWaitsOpenNothing) {
+  constexpr auto kHold = 3s;
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard"));
+  service_->set_hold(std::string(demo::paths::kDashboard), kHold);
+  ASSERT_NO_FATAL_FAILURE(click_block(demo::colours::kDashboard, demo::dashboard_page::kLinks));
+  ASSERT_NO_FATAL_FAILURE(click_block(demo::colours::kLinks, demo::links_page::kFrameRedirecting));
+  ASSERT_TRUE(service_saw("GET", std::string(demo::paths::kFrameRedirect)))
+      << "the iframe never asked for its page";
+
+  std::size_t after_report = 0;
+  auto retrying = wait_for_report(std::string(demo::report_kinds::kRetrying), 0, &after_report);
+  ASSERT_TRUE(retrying) << "the page never clicked the retry link";
+  ASSERT_TRUE(
+      service_->wait_for_request("GET", demo::paths::kDashboard, kPageTimeout, after_report))
+      << "the retry did not load the dashboard";
+  auto top = wait_for_page(demo::colours::kDashboard, "dashboard-after-hold", kHold + kPageTimeout);
+  ASSERT_TRUE(top) << top.error().message;
+
+  // The iframe was redirected again and again while the dashboard was held.
+  const auto requests = service_->requests();
+  std::size_t held = requests.size();
+  for (std::size_t i = after_report; i < requests.size(); ++i) {
+    if (requests[i].path == demo::paths::kDashboard) {
+      held = i;
+      break;
+    }
+  }
+  std::size_t redirects_while_held = 0;
+  std::size_t framed = 0;
+  for (std::size_t i = held; i < requests.size(); ++i) {
+    if (requests[i].path == demo::paths::kFrameRedirect)
+      ++redirects_while_held;
+    if (requests[i].path == demo::paths::kFramed)
+      ++framed;
+  }
+  EXPECT_GE(redirects_while_held, 3u) << "the scenario did not happen: too few iframe redirects";
+  // For the record: with WebKitGTK 2.50 the client cannot tell at the action whose redirect it is,
+  // lets the request go, and refuses the sub-frame's response.
+  RecordProperty("redirect_targets_asked_for_while_held", std::to_string(framed));
+
+  const auto opened = session_->browser().calls_during(1s);
+  EXPECT_TRUE(opened.empty()) << "the default browser got " << opened.front();
+  const auto all = session_->browser().calls();
+  EXPECT_TRUE(all.empty()) << "the default browser got " << all.size() << " calls, the first "
+                           << all.front();
+  EXPECT_EQ(client_stderr(), "");
+}
+
 // WebKit lends a click's gesture to a timer only for a short delay, and 1.5 s is past it (seen
 // with WebKitGTK 2.50): the navigation is a script's own and is cancelled with nothing opened. Were
 // the gesture carried, the browser would get the address once instead, which the client also

@@ -1,6 +1,7 @@
 // The offline page, seen from outside: a service that is down, answers 5xx to the main frame, or a
 // web content process that dies all end on the German offline page, whose "Erneut versuchen"
-// brings the dashboard back. A 404 is the service's own page and a 503 inside an iframe leaves
+// brings the dashboard back; the page is loaded again when its own process dies, up to three
+// times in a row. A 404 is the service's own page and a 503 inside an iframe leaves
 // the page alone.
 
 #include <signal.h>
@@ -138,6 +139,21 @@ class OfflinePageTest : public ClientTest {
         kPageTimeout, 50ms);
     if (found.size() != 1) {
       return fail("expected one web content process, found " + std::to_string(found.size()));
+    }
+    return found.front();
+  }
+
+  // The one web content process of the client once it is another than `gone`, which ended.
+  Result<pid_t> wait_for_web_process_after(pid_t gone) {
+    std::vector<pid_t> found;
+    poll_until(
+        [&] {
+          found = web_processes(client_->pid());
+          return found.size() == 1 && found.front() != gone;
+        },
+        kPageTimeout, 50ms);
+    if (found.size() != 1 || found.front() == gone) {
+      return fail("no new web content process; found " + std::to_string(found.size()));
     }
     return found.front();
   }
@@ -310,10 +326,10 @@ TEST_F(OfflinePageTest, KilledWebContentShowsTheOfflinePage) {
   EXPECT_TRUE(top) << top.error().message;
 }
 
-// A page load into a view whose web content process has gone starts a new one, so a crash while
-// the offline page shows tells from outside whether the client loads the page again: no new web
-// content process may appear.
-TEST_F(OfflinePageTest, CrashWhileTheOfflinePageShowsDoesNotLoadItAgain) {
+// A page load into a view whose web content process has gone starts a new one: after a crash
+// while the offline page shows, a new process appears and the page is back, retry and all,
+// without the client asking the service for anything on its own.
+TEST_F(OfflinePageTest, CrashWhileTheOfflinePageShowsLoadsItAgain) {
   service_->set_status_override(std::string(demo::paths::kDashboard), 503);
   ASSERT_NO_FATAL_FAILURE(launch_client());
   ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline"));
@@ -323,14 +339,57 @@ TEST_F(OfflinePageTest, CrashWhileTheOfflinePageShowsDoesNotLoadItAgain) {
   const std::size_t requests_before = service_->requests().size();
   ASSERT_EQ(::kill(*web, SIGKILL), 0);
   ASSERT_TRUE(poll_until([&] { return gone_or_zombie(*web); }, 5s));
-  std::this_thread::sleep_for(kQuiet);
-  EXPECT_TRUE(web_processes(client_->pid()).empty())
-      << "a new web content process started: the offline page was loaded again";
+  auto replacement = wait_for_web_process_after(*web);
+  ASSERT_TRUE(replacement) << "the offline page was not loaded again: "
+                           << replacement.error().message;
+  Rect button;
+  ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline-after-kill", &button));
   EXPECT_EQ(service_->requests().size(), requests_before);
   EXPECT_TRUE(client_->running());
   EXPECT_EQ(client_stderr(), "");
-  // For the record: what the window shows now.
-  (void)capture_window(*session_, window_, "after-kill");
+
+  // The page is live, not a picture of the one that went: its retry brings the dashboard.
+  service_->clear_overrides();
+  const std::size_t from = service_->requests().size();
+  ASSERT_NO_FATAL_FAILURE(click_retry(button));
+  EXPECT_TRUE(service_->wait_for_request("GET", demo::paths::kDashboard, kPageTimeout, from));
+  auto top = wait_for_page(demo::colours::kDashboard, "dashboard-after-retry");
+  EXPECT_TRUE(top) << top.error().message;
+}
+
+// A web content process that ends again and again is restarted for the offline page three times;
+// the fourth end leaves the window empty, and standard error says why in one line.
+TEST_F(OfflinePageTest, WebContentThatKeepsEndingIsRestartedThreeTimes) {
+  service_->set_status_override(std::string(demo::paths::kDashboard), 503);
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline"));
+  auto web = wait_for_web_process();
+  ASSERT_TRUE(web) << web.error().message;
+
+  for (int restart = 1; restart <= 3; ++restart) {
+    SCOPED_TRACE("restart " + std::to_string(restart));
+    ASSERT_EQ(::kill(*web, SIGKILL), 0);
+    ASSERT_TRUE(poll_until([&] { return gone_or_zombie(*web); }, 5s));
+    auto next = wait_for_web_process_after(*web);
+    ASSERT_TRUE(next) << next.error().message;
+    web = next;
+    // A web content process killed before it has told the UI process its PID takes the UI
+    // process down with it (WebKitGTK 2.50: "readPIDFromPeer: Unexpected short read"), so each
+    // one is given the time to start before it is killed.
+    std::this_thread::sleep_for(1s);
+    ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline-restart-" + std::to_string(restart)));
+  }
+  EXPECT_EQ(client_stderr(), "");
+
+  ASSERT_EQ(::kill(*web, SIGKILL), 0);
+  ASSERT_TRUE(poll_until([&] { return gone_or_zombie(*web); }, 5s));
+  std::this_thread::sleep_for(kQuiet);
+  EXPECT_TRUE(web_processes(client_->pid()).empty())
+      << "a fourth web content process started for the offline page";
+  EXPECT_EQ(client_stderr(),
+            "Vellumo stopped reloading the offline page: the web content process keeps ending\n");
+  EXPECT_TRUE(client_->running());
+  (void)capture_window(*session_, window_, "after-fourth-kill");
 }
 
 }  // namespace

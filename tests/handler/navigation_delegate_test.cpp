@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/navigation_delegate.h"
 #include "app/window_factory.h"
 #include "fake_shell.h"
@@ -84,6 +87,65 @@ TEST(VellumoNavigationDelegate, CancelsEveryDecisionOnceTheShellsDelegateIsGone)
   EXPECT_EQ(answer, shell::Policy::Cancel);
   i.window->current->did_finish(*native);  // dropped, and must not crash
   EXPECT_EQ(inner_calls_before, 0u);
+}
+
+// A native view that lives on after its shell, as a window being torn down may.
+class DetachedNative final : public shell::NativeWebView {
+ public:
+  std::string label() const override { return "main"; }
+  std::shared_ptr<shell::AppHandle> app() const override { return nullptr; }
+  std::shared_ptr<shell::NavigationDelegate> navigation_delegate() const override {
+    return nullptr;
+  }
+  void set_navigation_delegate(std::shared_ptr<shell::NavigationDelegate>) override {}
+};
+
+// The shell keeps its windows and their delegates alive; a delegate holding the shell in turn
+// would keep all of it alive for ever. Once the shell is gone, the delegate still answers the
+// engine and starts nothing.
+TEST(VellumoNavigationDelegate, NeverKeepsTheShellAlive) {
+  auto shell = std::make_shared<FakeShell>();
+  auto inner = std::make_shared<testing::RecordingDelegate>();
+  auto delegate = std::make_shared<VellumoNavigationDelegate>(shell, "main", inner, make_state());
+  std::weak_ptr<FakeShell> weak = shell;
+  shell.reset();
+  ASSERT_TRUE(weak.expired()) << "the delegate keeps the shell alive";
+
+  DetachedNative native;
+  struct Case {
+    const char* url;
+    shell::NavigationType type;
+    shell::Policy answer;
+  };
+  for (const Case& c :
+       {Case{"https://example.org/x", shell::NavigationType::LinkClicked, shell::Policy::Cancel},
+        Case{"vellumo://localhost/error.html?retry", shell::NavigationType::LinkClicked,
+             shell::Policy::Cancel},
+        Case{"https://app.vellumo.example/dashboard", shell::NavigationType::LinkClicked,
+             shell::Policy::Allow}}) {
+    SCOPED_TRACE(c.url);
+    shell::NavigationAction action;
+    action.url = c.url;
+    action.target_frame = shell::FrameInfo{};
+    action.type = c.type;
+    std::optional<shell::Policy> answer;
+    delegate->decide_policy_for_action(native, action, [&](shell::Policy p) { answer = p; });
+    EXPECT_EQ(answer, c.answer);
+  }
+  shell::NavigationResponse failing;
+  failing.url = "https://app.vellumo.example/dashboard";
+  failing.for_main_frame = true;
+  failing.http = true;
+  failing.status_code = 503;
+  std::optional<shell::Policy> answer;
+  delegate->decide_policy_for_response(native, failing, [&](shell::Policy p) { answer = p; });
+  EXPECT_EQ(answer, shell::Policy::Cancel);
+  ::testing::internal::CaptureStderr();
+  delegate->web_content_process_did_terminate(native);
+  delegate->did_fail(native, shell::NavigationError{"g-io-error-quark", 39, "refused"});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  // The workers started above find the shell gone; give them the time to end.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 TEST(InstallNavigationDelegate, FailuresAreReportedAndLoadNothing) {

@@ -2,6 +2,7 @@
 // and what each decision sets off (default browser, retry, offline page).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/navigation_delegate.h"
@@ -39,6 +40,12 @@ struct Fixture {
     a.url = std::move(url);
     if (!new_window)
       a.target_frame = shell::FrameInfo{main_frame};
+    std::optional<shell::Policy> answer;
+    window->current->decide_policy_for_action(*shell->native("main"), a,
+                                              [&](shell::Policy p) { answer = p; });
+    return answer;
+  }
+  std::optional<shell::Policy> action(const shell::NavigationAction& a) {
     std::optional<shell::Policy> answer;
     window->current->decide_policy_for_action(*shell->native("main"), a,
                                               [&](shell::Policy p) { answer = p; });
@@ -165,6 +172,248 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Delegate, DecisionTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- actions whose frame the engine does not name ----
+
+struct FactsCase {
+  const char* name;
+  const char* url;
+  shell::NavigationType type;
+  bool gesture;
+  bool redirect;
+  bool by_program;
+  bool address_is_target;
+  std::optional<bool> exact;  // the engine's own main-frame flag, where it gives one
+  shell::Policy answer;       // Allow: handed on to the shell's delegate
+  Effect effect;
+};
+
+class FrameFromFacts : public ::testing::TestWithParam<FactsCase> {};
+
+TEST_P(FrameFromFacts, DecidesOrDefersToTheResponse) {
+  const FactsCase& c = GetParam();
+  Fixture f;
+  shell::NavigationAction a;
+  a.url = c.url;
+  a.target_frame = shell::FrameInfo{c.exact};
+  a.type = c.type;
+  a.user_gesture = c.gesture;
+  a.redirect = c.redirect;
+  a.started_by_program = c.by_program;
+  a.main_frame_address_is_target = c.address_is_target;
+  auto answer = f.action(a);
+  ASSERT_TRUE(answer) << "the engine must always be answered, synchronously";
+  EXPECT_EQ(*answer, c.answer);
+  EXPECT_EQ(f.window->inner->calls.size(), c.answer == shell::Policy::Allow ? 1u : 0u);
+  switch (c.effect) {
+    case Effect::Browser:
+      ASSERT_TRUE(f.shell->wait_for_opened(1, 5s));
+      std::this_thread::sleep_for(20ms);
+      EXPECT_EQ(f.shell->opened_urls(), std::vector<std::string>{c.url});
+      break;
+    case Effect::None:
+      std::this_thread::sleep_for(20ms);
+      f.shell->pump();
+      EXPECT_TRUE(f.shell->opened_urls().empty());
+      EXPECT_EQ(f.window->url, kDashboard) << "no retry, no offline page";
+      break;
+    case Effect::Retry:
+    case Effect::ErrorPage:
+      FAIL() << "not a case of this table";
+  }
+}
+
+using T = shell::NavigationType;
+constexpr auto kAllow = shell::Policy::Allow;
+constexpr auto kCancel = shell::Policy::Cancel;
+constexpr const char* kOtherSite = "https://example.org/sso";
+
+const FactsCase kFactsCases[] = {
+    // Without a person or the program behind it: a script's or an iframe's own load.
+    {"script_or_iframe_to_other_site",
+     kOtherSite,
+     T::Other,
+     false,
+     false,
+     false,
+     false,
+     {},
+     kCancel,
+     Effect::None},
+    {"script_or_iframe_in_app",
+     kDashboard,
+     T::Other,
+     false,
+     false,
+     false,
+     false,
+     {},
+     kAllow,
+     Effect::None},
+    {"script_or_iframe_to_retry",
+     "vellumo://localhost/error.html?retry",
+     T::Other,
+     false,
+     false,
+     false,
+     false,
+     {},
+     kCancel,
+     Effect::None},
+    // What a person or the program asked for is the main frame's.
+    {"click_to_other_site",
+     kOtherSite,
+     T::LinkClicked,
+     false,
+     false,
+     false,
+     false,
+     {},
+     kCancel,
+     Effect::Browser},
+    {"gesture_to_other_site",
+     kOtherSite,
+     T::Other,
+     true,
+     false,
+     false,
+     false,
+     {},
+     kCancel,
+     Effect::Browser},
+    {"programs_load_of_other_site",
+     kOtherSite,
+     T::Other,
+     false,
+     false,
+     true,
+     false,
+     {},
+     kCancel,
+     Effect::Browser},
+    {"redirect_of_a_click_to_other_site",
+     kOtherSite,
+     T::LinkClicked,
+     false,
+     true,
+     false,
+     false,
+     {},
+     kCancel,
+     Effect::Browser},
+    {"redirect_of_a_form_to_other_site",
+     kOtherSite,
+     T::FormSubmitted,
+     false,
+     true,
+     false,
+     false,
+     {},
+     kCancel,
+     Effect::Browser},
+    {"redirect_the_engine_shows_in_the_main_frame",
+     kOtherSite,
+     T::Other,
+     false,
+     true,
+     false,
+     true,
+     {},
+     kCancel,
+     Effect::Browser},
+    // A redirect of unknown frame: decided where every frame agrees, else left to the response.
+    {"unknown_redirect_to_other_site",
+     kOtherSite,
+     T::Other,
+     false,
+     true,
+     false,
+     false,
+     {},
+     kAllow,
+     Effect::None},
+    {"unknown_redirect_to_browser_only_path",
+     "https://app.vellumo.example/partners/ticketdealer/42",
+     T::Other,
+     false,
+     true,
+     false,
+     false,
+     {},
+     kAllow,
+     Effect::None},
+    {"unknown_redirect_in_app",
+     kDashboard,
+     T::Other,
+     false,
+     true,
+     false,
+     false,
+     {},
+     kAllow,
+     Effect::None},
+    {"unknown_redirect_to_mailto",
+     "mailto:help@vellumo.example",
+     T::Other,
+     false,
+     true,
+     false,
+     false,
+     {},
+     kCancel,
+     Effect::None},
+    {"unknown_redirect_to_retry",
+     "vellumo://localhost/error.html?retry",
+     T::Other,
+     false,
+     true,
+     false,
+     false,
+     {},
+     kCancel,
+     Effect::None},
+    {"unknown_redirect_to_offline_page",
+     kErrorPage,
+     T::Other,
+     false,
+     true,
+     false,
+     false,
+     {},
+     kCancel,
+     Effect::None},
+    // The engine's own flag, where there is one, beats the facts.
+    {"exact_sub_frame_click", kOtherSite, T::LinkClicked, true, false, false, false, false, kCancel,
+     Effect::None},
+    {"exact_main_frame_redirect", kOtherSite, T::Other, false, true, false, false, true, kCancel,
+     Effect::Browser},
+};
+
+INSTANTIATE_TEST_SUITE_P(Delegate, FrameFromFacts, ::testing::ValuesIn(kFactsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A redirect to another site that was handed on undecided is decided by its response, whose frame
+// the engine names: the main frame's goes to the default browser once, a sub-frame's nowhere.
+TEST(UnknownFrame, ARedirectHandedOnIsDecidedByItsResponse) {
+  for (bool main_frame : {true, false}) {
+    SCOPED_TRACE(main_frame ? "main frame" : "sub-frame");
+    Fixture f;
+    shell::NavigationAction a;
+    a.url = kOtherSite;
+    a.target_frame = shell::FrameInfo{};
+    a.redirect = true;
+    ASSERT_EQ(f.action(a), shell::Policy::Allow);
+    EXPECT_EQ(f.response(kOtherSite, main_frame, true, 200), shell::Policy::Cancel);
+    if (main_frame) {
+      ASSERT_TRUE(f.shell->wait_for_opened(1, 5s));
+    }
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(f.shell->opened_urls(),
+              main_frame ? std::vector<std::string>{kOtherSite} : std::vector<std::string>{});
+    EXPECT_EQ(f.window->inner->calls, std::vector<std::string>{std::string("action ") + kOtherSite})
+        << "only the action was handed on";
+  }
+}
+
 TEST(ErrorPage, IsNeverLoadedOverItself) {
   for (const char* current :
        {kErrorPage, "vellumo://localhost/error.html?x", "vellumo://localhost/error.html#y"}) {
@@ -212,6 +461,76 @@ TEST(ErrorPage, ShownWhenTheWebContentProcessEnds) {
   EXPECT_EQ(f.window->url, kErrorPage);
   EXPECT_TRUE(f.window->inner->calls.empty()) << "the shell's own handling is not invoked";
 }
+
+std::size_t error_page_loads(const FakeShell& shell) {
+  const auto log = shell.log();
+  return static_cast<std::size_t>(
+      std::count(log.begin(), log.end(), std::string("navigate main ") + kErrorPage));
+}
+
+// Whatever the view showed went with the process, the offline page too: it is loaded again.
+TEST(ErrorPage, LoadedAgainWhenTheProcessEndsWhileItShows) {
+  for (const char* current : {kErrorPage, "vellumo://localhost/error.html#top"}) {
+    SCOPED_TRACE(current);
+    Fixture f;
+    f.window->url = current;
+    const auto before = error_page_loads(*f.shell);
+    ::testing::internal::CaptureStderr();
+    f.window->current->web_content_process_did_terminate(*f.shell->native("main"));
+    f.shell->pump();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(error_page_loads(*f.shell), before + 1);
+    EXPECT_EQ(f.window->url, kErrorPage);
+  }
+}
+
+struct CrashCase {
+  const char* name;
+  std::vector<int> seconds;  // when the web content process ends, from the first time
+  std::string outcome;       // per end: R the offline page is loaded again, S it is not
+};
+
+class CrashBound : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(CrashBound, ReloadsAtMostThreeTimesWithinThirtySeconds) {
+  const CrashCase& c = GetParam();
+  Fixture f;
+  std::chrono::steady_clock::time_point now{};
+  auto delegate = std::make_shared<VellumoNavigationDelegate>(f.shell, "main", f.window->inner,
+                                                              make_state(), [&now] { return now; });
+  auto native = f.shell->native("main");
+  native->set_navigation_delegate(delegate);
+
+  std::string outcome;
+  for (int at : c.seconds) {
+    SCOPED_TRACE(at);
+    now = std::chrono::steady_clock::time_point{} + std::chrono::seconds(at);
+    f.window->url = kErrorPage;  // the offline page showed when the process ended
+    const auto before = error_page_loads(*f.shell);
+    ::testing::internal::CaptureStderr();
+    f.window->current->web_content_process_did_terminate(*native);
+    f.shell->pump();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const bool reloaded = error_page_loads(*f.shell) == before + 1;
+    outcome += reloaded ? 'R' : 'S';
+    EXPECT_EQ(err, reloaded ? ""
+                            : "Vellumo stopped reloading the offline page: the web content "
+                              "process keeps ending\n");
+  }
+  EXPECT_EQ(outcome, c.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Delegate, CrashBound,
+    ::testing::Values(CrashCase{"three_in_a_row", {0, 1, 2}, "RRR"},
+                      CrashCase{"fourth_within_the_period", {0, 1, 2, 29}, "RRRS"},
+                      CrashCase{
+                          "fourth_once_the_first_is_thirty_seconds_old", {0, 1, 2, 30}, "RRRR"},
+                      // Refusals load nothing and so do not count.
+                      CrashCase{"refusals_do_not_count", {0, 1, 2, 3, 4, 30, 31, 31}, "RRRSSRRS"},
+                      CrashCase{"spread_out", {0, 11, 22, 33, 44, 55, 66}, "RRRRRRR"},
+                      CrashCase{"all_at_once", {5, 5, 5, 5}, "RRRS"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SystemBrowser, AFailedHandOffPrintsOneLineAndNothingElse) {
   Fixture f;

@@ -194,6 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlacedBlock{"links_in_app", links_html, "in-app", links_page::kInApp},
         PlacedBlock{"links_dashboard", links_html, "dashboard", links_page::kDashboard},
         PlacedBlock{"links_navigations", links_html, "navigations", links_page::kNavigations},
+        PlacedBlock{"links_frame_redirecting", links_html, "frame-redirecting",
+                    links_page::kFrameRedirecting},
         PlacedBlock{"navigations_search_field", navigations_page_html, "search-field",
                     navigations_page::kSearchField},
         PlacedBlock{"navigations_search_submit", navigations_page_html, "search-submit",
@@ -240,6 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                     downloads_page::kDashboard},
         PlacedBlock{"frame_external", frame_external_page_html, "frame", frame_pages::kFrame},
         PlacedBlock{"frame_failing", frame_failing_page_html, "frame", frame_pages::kFrame},
+        PlacedBlock{"frame_redirecting", frame_redirecting_page_html, "frame", frame_pages::kFrame},
         PlacedBlock{"permissions_ask_again", permissions_page_html, "ask-again",
                     permissions_page::kAskAgain},
         PlacedBlock{"bridge_check_again", bridge_page_html, "check-again",
@@ -281,6 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase{"attachment", attachment_html, colours::kAttachment},
                       BandCase{"downloads", downloads_page_html, colours::kDownloads},
                       BandCase{"frames", frame_external_page_html, colours::kFrames},
+                      BandCase{"frames_redirecting", frame_redirecting_page_html, colours::kFrames},
                       BandCase{"permissions", permissions_page_html, colours::kPermissions},
                       BandCase{"bridge", bridge_page_html, colours::kBridge},
                       BandCase{"status", status_html, colours::kStatus},
@@ -300,6 +304,17 @@ TEST(BandColours, AreAllDifferentFromEachOtherAndFromThePage) {
   std::set<std::tuple<int, int, int>> seen;
   for (const Colour& c : all) {
     EXPECT_TRUE(seen.emplace(c.r, c.g, c.b).second) << css_hex(c);
+  }
+}
+
+TEST(OtherSiteOrigin, KeepsThePortUnderTheNameLocalhost) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"http://127.0.0.1:47110", "http://localhost:47110"},
+      {"http://[::1]:8080", "http://localhost:8080"},
+      {"http://127.0.0.1", "http://localhost"},
+  };
+  for (const auto& [origin, expected] : cases) {
+    EXPECT_EQ(other_site_origin(origin), expected) << origin;
   }
 }
 

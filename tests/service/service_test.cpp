@@ -142,6 +142,17 @@ TEST_F(ServiceTest, RedirectOutSendsTheClickToAnotherSite) {
   EXPECT_EQ(r.headers["location"], outside::kRedirected);
 }
 
+TEST_F(ServiceTest, FrameRedirectSendsTheIframeToThisServiceUnderItsOtherName) {
+  HttpResponse r = client_.get(url(paths::kFrameRedirect));
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.status, 302);
+  EXPECT_EQ(r.headers["location"],
+            "http://localhost:" + std::to_string(service_->port()) + "/framed");
+  HttpResponse framed = client_.get(url(paths::kFramed));
+  ASSERT_TRUE(framed.ok) << framed.error;
+  EXPECT_EQ(framed.status, 200);
+}
+
 TEST_F(ServiceTest, ARedirectOverrideAnswersWithItsLocation) {
   service_->set_redirect_override(std::string(paths::kDashboard), 302, "https://example.org/sso");
   HttpResponse r = client_.get(url(paths::kDashboard));
@@ -152,6 +163,30 @@ TEST_F(ServiceTest, ARedirectOverrideAnswersWithItsLocation) {
   HttpResponse again = client_.get(url(paths::kDashboard));
   ASSERT_TRUE(again.ok) << again.error;
   EXPECT_EQ(again.status, 200);
+}
+
+TEST_F(ServiceTest, AHoldGivesThePathsUsualAnswerLateAndLeavesOthersAlone) {
+  service_->set_hold(std::string(paths::kDashboard), 1500ms);
+  auto held = std::async(std::launch::async, [origin = service_->origin()] {
+    return HttpClient(std::chrono::seconds(10)).get(origin + "/dashboard?tab=1");
+  });
+  ASSERT_TRUE(service_->wait_for_request("GET", "/dashboard", 5s));
+  HttpResponse quick = client_.get(url(paths::kLinks));
+  ASSERT_TRUE(quick.ok) << quick.error;
+  EXPECT_LT(quick.elapsed, 1000ms);
+  EXPECT_EQ(held.wait_for(0ms), std::future_status::timeout) << "the held answer came early";
+
+  ASSERT_EQ(held.wait_for(10s), std::future_status::ready);
+  HttpResponse late = held.get();
+  ASSERT_TRUE(late.ok) << late.error;
+  EXPECT_EQ(late.status, 200);
+  EXPECT_GE(late.elapsed, 1400ms);
+  EXPECT_NE(late.body.find("href=\"/logout\""), std::string::npos) << "not the dashboard";
+
+  service_->clear_overrides();
+  HttpResponse again = client_.get(url(paths::kDashboard));
+  ASSERT_TRUE(again.ok) << again.error;
+  EXPECT_LT(again.elapsed, 1000ms);
 }
 
 struct RouteCase {
@@ -192,6 +227,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "src=\"https://example.org/embedded\"></iframe>"},
         RouteCase{"failing_frame", "/dashboard/frames/failing", 200, kHtml,
                   "src=\"/status/503\"></iframe>"},
+        RouteCase{"redirecting_frame", "/dashboard/frames/redirecting", 200, kHtml,
+                  "src=\"/frame-redirect\"></iframe>"},
+        RouteCase{"redirecting_frame_retries", "/dashboard/frames/redirecting", 200, kHtml,
+                  "href=\"vellumo://localhost/error.html?retry\""},
         RouteCase{"navigations", "/dashboard/navigations", 200, kHtml,
                   "<form method=\"get\" action=\"https://example.org/search\">"},
         RouteCase{"navigations_auto", "/dashboard/navigations/auto", 200, kHtml,

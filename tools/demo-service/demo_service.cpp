@@ -21,14 +21,15 @@
 namespace vellumo::demo {
 namespace {
 
-// A test's answer for one path, in place of the page.
+// A test's answer for one path: a status page of its own, or the usual page held back.
 struct ScriptedAnswer {
-  int status = 200;
-  std::string location;  // sent as Location when not empty
+  std::optional<int> status;  // absent: the path's usual answer
+  std::string location;       // sent as Location when not empty
+  std::chrono::milliseconds hold{0};
 };
 
-Reply scripted_reply(const ScriptedAnswer& a) {
-  Reply reply = status_reply(a.status);
+Reply scripted_reply(int status, const ScriptedAnswer& a) {
+  Reply reply = status_reply(status);
   if (!a.location.empty())
     reply.headers.emplace_back("Location", a.location);
   return reply;
@@ -179,7 +180,10 @@ class Server {
       recorded.body = redact_password(request.body);
     }
     std::optional<ScriptedAnswer> override = shared_.record(std::move(recorded));
-    Reply reply = override ? scripted_reply(*override) : answer(request, sessions_, origin_);
+    Reply reply = override && override->status ? scripted_reply(*override->status, *override)
+                                               : answer(request, sessions_, origin_);
+    if (override && override->hold.count() > 0)
+      reply.delay = override->hold;
     if (log_) {
       std::fprintf(stderr, "%s %s -> %d\n", request.method.c_str(), request.path.c_str(),
                    reply.status);
@@ -372,13 +376,19 @@ bool DemoService::wait_for_request(std::string_view method, std::string_view pat
 
 void DemoService::set_status_override(std::string path, int status) {
   std::lock_guard lock(impl_->shared.mutex);
-  impl_->shared.overrides.insert_or_assign(std::move(path), ScriptedAnswer{status, {}});
+  impl_->shared.overrides.insert_or_assign(std::move(path), ScriptedAnswer{status, {}, {}});
 }
 
 void DemoService::set_redirect_override(std::string path, int status, std::string location) {
   std::lock_guard lock(impl_->shared.mutex);
   impl_->shared.overrides.insert_or_assign(std::move(path),
-                                           ScriptedAnswer{status, std::move(location)});
+                                           ScriptedAnswer{status, std::move(location), {}});
+}
+
+void DemoService::set_hold(std::string path, std::chrono::milliseconds delay) {
+  std::lock_guard lock(impl_->shared.mutex);
+  impl_->shared.overrides.insert_or_assign(std::move(path),
+                                           ScriptedAnswer{std::nullopt, {}, delay});
 }
 
 void DemoService::clear_overrides() {

@@ -51,10 +51,14 @@ class DemoService {
                         std::chrono::milliseconds deadline, std::size_t from_index = 0) const;
 
   // From now on, every request for exactly `path` (any method, any query) answers `status` with a
-  // small page, instead of its usual answer. Requests are still recorded.
+  // small page, instead of its usual answer. Requests are still recorded. Each of the scripted
+  // answers below replaces whatever was scripted for that path before.
   void set_status_override(std::string path, int status);
   // Scripted redirect: that path answers `status` (a 3xx) with a Location of `location`.
   void set_redirect_override(std::string path, int status, std::string location);
+  // Scripted hold: that path gives its usual answer, but only `delay` after the request arrived;
+  // the service keeps answering everything else meanwhile.
+  void set_hold(std::string path, std::chrono::milliseconds delay);
   void clear_overrides();
 
   struct Impl;

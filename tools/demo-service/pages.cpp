@@ -170,6 +170,16 @@ std::string css_hex(Colour c) {
   return buf;
 }
 
+std::string other_site_origin(std::string_view origin) {
+  // The service's origins are "http://HOST:PORT"; only the port is kept.
+  const std::size_t colon = origin.rfind(':');
+  const std::string_view port =
+      colon == std::string_view::npos ? std::string_view{} : origin.substr(colon + 1);
+  if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos)
+    return "http://localhost";
+  return "http://localhost:" + std::string(port);
+}
+
 std::string escape_html(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -323,6 +333,12 @@ std::string links_page_html(std::string_view origin) {
        std::string(paths::kNavigations),
        {},
        {}},
+      {"frame-redirecting",
+       links_page::kFrameRedirecting,
+       "Rahmen mit Umleitung",
+       std::string(paths::kFrameRedirecting),
+       {},
+       {}},
   };
   return render_page("Links", colours::kLinks, items);
 }
@@ -451,11 +467,13 @@ std::string downloads_page_html() {
 }
 
 namespace {
-std::string frame_page(std::string_view title, std::string_view src) {
+std::string frame_page(std::string_view title, std::string_view src, std::string_view extra = {},
+                       std::string_view script = {}) {
   std::string frame = "<iframe id=\"frame\" style=\"" + place(frame_pages::kFrame) +
                       ";position:absolute;border:2px solid #333;box-sizing:border-box\" src=\"" +
                       escape_html(src) + "\"></iframe>\n";
-  return render_page(title, colours::kFrames, {}, frame);
+  frame += extra;
+  return render_page(title, colours::kFrames, {}, frame, script);
 }
 }  // namespace
 
@@ -465,6 +483,28 @@ std::string frame_external_page_html() {
 
 std::string frame_failing_page_html() {
   return frame_page("Rahmen mit Fehler 503", std::string(paths::kStatusPrefix) + "503");
+}
+
+std::string frame_redirecting_page_html() {
+  // The retry link is out of sight: only the script clicks it. Every reload gets a query of its
+  // own, so that no cache can answer in the service's place.
+  std::string link = "<a id=\"retry\" style=\"display:none\" href=\"" +
+                     escape_html(frame_pages::kRetryAddress) + "\">retry</a>\n";
+  std::string script(kReportScript);
+  script +=
+      "window.addEventListener('load', function () {\n  var n = 0;\n  setInterval(function () {\n"
+      "    document.getElementById('frame').src = '" +
+      std::string(paths::kFrameRedirect) + "?n=' + (++n);\n  }, " +
+      std::to_string(frame_pages::kReloadInterval.count()) +
+      ");\n  setTimeout(function () {\n    report('" + std::string(report_kinds::kRetrying) +
+      "', 'retry');\n    document.getElementById('retry').click();\n  }, " +
+      std::to_string(frame_pages::kRetryDelay.count()) + ");\n});\n";
+  return frame_page("Rahmen mit Umleitung", paths::kFrameRedirect, link, script);
+}
+
+std::string framed_page_html() {
+  return render_page("Umgeleiteter Rahmen", colours::kStatus, {},
+                     info("Hierher leitet der Demo-Dienst den Rahmen um."));
 }
 
 std::string navigations_page_html() {

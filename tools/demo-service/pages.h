@@ -41,6 +41,12 @@ inline constexpr std::string_view kAttachmentPrefix = "/dashboard/attachments/";
 inline constexpr std::string_view kDownloads = "/dashboard/downloads";
 inline constexpr std::string_view kFrameExternal = "/dashboard/frames/external";
 inline constexpr std::string_view kFrameFailing = "/dashboard/frames/failing";
+// An iframe sent to another site again and again, on a page that then starts the client's retry:
+// see frame_pages.
+inline constexpr std::string_view kFrameRedirecting = "/dashboard/frames/redirecting";
+// 302 to kFramed on the service's other name (other_site_origin): another site to the client.
+inline constexpr std::string_view kFrameRedirect = "/frame-redirect";
+inline constexpr std::string_view kFramed = "/framed";
 inline constexpr std::string_view kInAppTicket = "/dashboard/tickets/5";
 inline constexpr std::string_view kBrowserOnly = "/partners/ticketdealer/42";
 inline constexpr std::string_view kPermissions = "/permissions";
@@ -87,6 +93,9 @@ inline constexpr std::string_view kBridge = "bridge";
 // Sent by the navigations pages just before a script sets location.href, so that a test knows the
 // attempt was made; "result" is "timer" or "auto".
 inline constexpr std::string_view kLeaving = "leaving";
+// Sent by paths::kFrameRedirecting just before its script clicks the retry link; "result" is
+// "retry".
+inline constexpr std::string_view kRetrying = "retrying";
 }  // namespace report_kinds
 
 // The name of the session cookie that POST /login sets and /logout clears.
@@ -154,7 +163,8 @@ inline constexpr Block kData = layout::grid(0, 4);
 inline constexpr Block kCredentials = layout::grid(1, 0);  // http://user:pw@HOST:PORT/dashboard
 inline constexpr Block kInApp = layout::grid(1, 1);        // paths::kInAppTicket
 inline constexpr Block kDashboard = layout::grid(1, 2);
-inline constexpr Block kNavigations = layout::grid(1, 3);  // paths::kNavigations
+inline constexpr Block kNavigations = layout::grid(1, 3);       // paths::kNavigations
+inline constexpr Block kFrameRedirecting = layout::grid(1, 4);  // paths::kFrameRedirecting
 }  // namespace links_page
 
 namespace windows_page {
@@ -187,6 +197,13 @@ inline constexpr Block kDashboard = layout::grid(1, 1);
 
 namespace frame_pages {
 inline constexpr Block kFrame{20, 100, 640, 360};
+// paths::kFrameRedirecting points its iframe at paths::kFrameRedirect again every kReloadInterval
+// from its load event on, and kRetryDelay after that event its script clicks a link to the
+// client's offline-page retry address, so that the client loads the dashboard itself while the
+// iframe keeps being redirected. Nothing on the page carries a user action.
+inline constexpr std::chrono::milliseconds kReloadInterval{300};
+inline constexpr std::chrono::milliseconds kRetryDelay{1000};
+inline constexpr std::string_view kRetryAddress = "vellumo://localhost/error.html?retry";
 }  // namespace frame_pages
 
 namespace navigations_page {
@@ -213,6 +230,11 @@ namespace bridge_page {
 inline constexpr Block kCheckAgain = layout::grid(0, 0);
 }  // namespace bridge_page
 
+// The service's own origin under the name "localhost" ("http://localhost:PORT" for
+// "http://127.0.0.1:PORT"): the same server, but another site to a client built for the literal
+// address, and one that answers, unlike the outside addresses.
+std::string other_site_origin(std::string_view origin);
+
 // Escapes &, <, >, " and ' so that the text can stand in element content or a quoted attribute.
 std::string escape_html(std::string_view text);
 
@@ -226,6 +248,8 @@ std::string attachment_page_html(std::string_view number);
 std::string downloads_page_html();
 std::string frame_external_page_html();
 std::string frame_failing_page_html();
+std::string frame_redirecting_page_html();
+std::string framed_page_html();
 std::string navigations_page_html();
 std::string navigations_auto_page_html();
 std::string permissions_page_html();

@@ -142,6 +142,9 @@ Reply dashboard(const RecordedRequest& request, const SessionTable& sessions,
   if (path == paths::kFrameFailing) {
     return html(200, frame_failing_page_html());
   }
+  if (path == paths::kFrameRedirecting) {
+    return html(200, frame_redirecting_page_html());
+  }
   if (path == paths::kNavigations) {
     return html(200, navigations_page_html());
   }
@@ -267,6 +270,12 @@ Reply answer(const RecordedRequest& request, SessionTable& sessions, std::string
   if (path == paths::kRedirectOut) {
     // 302, as most services answer, so the client sees the redirect of a plain link click.
     return redirect(outside::kRedirected, 302);
+  }
+  if (path == paths::kFrameRedirect) {
+    return redirect(other_site_origin(origin) + std::string(paths::kFramed), 302);
+  }
+  if (path == paths::kFramed) {
+    return html(200, framed_page_html());
   }
   if (starts_with_dir(path, paths::kDashboard)) {
     return dashboard(request, sessions, origin);

@@ -28,4 +28,29 @@ Verdict navigation_verdict(const url::Url& target, bool main_frame, const url::U
   return Verdict::Cancel;
 }
 
+Verdict navigation_verdict(const url::Url& target, Frame frame, const url::Url& service) {
+  switch (frame) {
+    case Frame::Main:
+      return navigation_verdict(target, true, service);
+    case Frame::SubFrame:
+      return navigation_verdict(target, false, service);
+    case Frame::Unknown:
+      break;
+  }
+  const std::string text = target.href();
+  if (text == "about:blank" || text == "about:srcdoc")
+    return Verdict::Proceed;
+  if (is_error_page_url(target))
+    return Verdict::Cancel;
+  switch (classify_link(target, service)) {
+    case LinkClass::InApp:
+      return Verdict::Proceed;
+    case LinkClass::External:
+      return Verdict::DeferToResponse;
+    case LinkClass::Blocked:
+      return Verdict::Cancel;
+  }
+  return Verdict::Cancel;
+}
+
 }  // namespace vellumo::policy

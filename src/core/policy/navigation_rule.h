@@ -2,6 +2,7 @@
 // The navigation decision for one URL in one frame, before anything is done about it. Pure; any
 // thread.
 
+#include "core/policy/frame_guess.h"
 #include "core/url/url.h"
 
 namespace vellumo::policy {
@@ -11,11 +12,18 @@ enum class Verdict {
   Cancel,                // refuse it silently
   CancelAndOpenBrowser,  // refuse it here; the default browser shows it
   CancelAndRetry,        // the offline page's retry: refuse it and send the window to the dashboard
+  DeferToResponse,       // hand it on undecided: its response, whose frame is known, decides
 };
 
 // The first rule that fires decides: about:blank and about:srcdoc pass in every frame; the offline
 // page's address loads only in the main frame without a query, and with the query "retry" in the
 // main frame it means a retry; everything else goes by its link class.
 Verdict navigation_verdict(const url::Url& target, bool main_frame, const url::Url& service);
+
+// The same for an action of a known frame. With the frame unknown, what does not depend on it is
+// decided: about:blank and about:srcdoc and the service's own pages pass, the offline page and its
+// retry (main frame only, and only on a person's or the program's behalf) and blocked URLs are
+// refused; another site's URL is deferred, as the browser must be opened for the main frame only.
+Verdict navigation_verdict(const url::Url& target, Frame frame, const url::Url& service);
 
 }  // namespace vellumo::policy

@@ -59,13 +59,11 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
       break;
     case WEBKIT_LOAD_COMMITTED:
       r.committed = true;
-      r.program_load_provisional = false;
       r.committed_url = text_or_empty(webkit_web_view_get_uri(r.view.get()));
       if (delegate)
         delegate->did_commit(*r.native);
       break;
     case WEBKIT_LOAD_FINISHED:
-      r.program_load_provisional = false;
       // The engine reports "finished" after a failure too; a failed load never finished.
       if (!r.failed && delegate)
         delegate->did_finish(*r.native);
@@ -76,7 +74,6 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
   WindowRecord& r = rec(data);
   r.failed = true;
-  r.program_load_provisional = false;
   NavigationError failure{g_quark_to_string(error->domain), error->code,
                           text_or_empty(error->message)};
   if (std::shared_ptr<NavigationDelegate> delegate = r.current) {

@@ -6,44 +6,35 @@
 namespace vellumo::shell::gtk {
 namespace {
 
-// WebKitGTK 2.50 does not say whether a navigation action targets the main frame. Where the build
-// finds an engine that does, its answer is used. Otherwise an action counts as a main-frame one
-// when
-//  - the program itself asked this view to load exactly that URL (its own navigations always load
-//    the main frame), or a server redirects such a load before it commits, or
-//  - a person caused it: a link click, a form submission, a history step or reload, or any action
-//    with a user gesture. WebKit reports a server redirect of such a navigation with the original
-//    type and gesture, so it stays a main-frame one, as a redirect of the page would.
-// Everything else - an iframe's own load, a script's navigation without a gesture - counts as a
-// sub-frame one. That errs on the side of doing nothing: an iframe or a script can never open the
-// default browser by themselves, while a click on a link to another site opens it once. A
-// person's click inside an iframe counts as main-frame too: the user asked for that link.
-// Responses carry the exact flag (is_main_frame_main_resource), so the 5xx rule always knows.
-bool is_main_frame(WebKitNavigationAction* action, const NavigationAction& out, WindowRecord& r) {
-#ifdef VELLUMO_HAVE_MAIN_FRAME_FLAG
-  (void)out;
-  (void)r;
-  return webkit_navigation_action_is_for_main_frame(action);
-#else
-  if (r.program_navigation && out.url && *out.url == *r.program_navigation && !out.redirect) {
-    r.program_navigation.reset();
-    r.program_load_provisional = true;
-    return true;
-  }
-  if (out.redirect && r.program_load_provisional)
-    return true;
+NavigationType type_of(WebKitNavigationAction* action) {
   switch (webkit_navigation_action_get_navigation_type(action)) {
     case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+      return NavigationType::LinkClicked;
     case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+      return NavigationType::FormSubmitted;
     case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+      return NavigationType::FormResubmitted;
     case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+      return NavigationType::BackForward;
     case WEBKIT_NAVIGATION_TYPE_RELOAD:
-      return true;
+      return NavigationType::Reload;
     case WEBKIT_NAVIGATION_TYPE_OTHER:
       break;
   }
-  return out.user_gesture;
-#endif
+  return NavigationType::Other;
+}
+
+// The program's own loads always load the main frame, but the engine reports them like an
+// iframe's (type "other", no gesture). The URL the program last asked this view for marks the
+// first matching action, once; a redirect never matches, as an iframe's redirect could carry the
+// same URL.
+bool claim_program_navigation(WindowRecord& r, const NavigationAction& action) {
+  if (action.redirect || !action.url || !r.program_navigation ||
+      *action.url != *r.program_navigation) {
+    return false;
+  }
+  r.program_navigation.reset();
+  return true;
 }
 
 }  // namespace
@@ -54,10 +45,24 @@ NavigationAction to_action(WebKitNavigationAction* action, bool new_window, Wind
   const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
   if (uri != nullptr)
     out.url = uri;
+  out.type = type_of(action);
   out.user_gesture = webkit_navigation_action_is_user_gesture(action);
   out.redirect = webkit_navigation_action_is_redirect(action);
-  if (!new_window)
-    out.target_frame = FrameInfo{is_main_frame(action, out, r)};
+  if (new_window)
+    return out;
+
+  FrameInfo frame;
+#ifdef VELLUMO_HAVE_MAIN_FRAME_FLAG
+  frame.main_frame = webkit_navigation_action_is_for_main_frame(action);
+#endif
+  out.target_frame = frame;
+  out.started_by_program = claim_program_navigation(r, out);
+  // Measured with WebKitGTK 2.50: when the main frame's load is redirected, the view's URI is
+  // already the redirect's target as the engine asks about it; a sub-frame's redirect leaves the
+  // view's URI alone. That tells a redirect of the main frame's load (the program's own, say)
+  // from an iframe's without sending the request to the other site first.
+  out.main_frame_address_is_target =
+      out.redirect && out.url && *out.url == text_or_empty(webkit_web_view_get_uri(r.view.get()));
   return out;
 }
 

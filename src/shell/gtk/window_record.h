@@ -35,8 +35,6 @@ struct WindowRecord {
   std::string committed_url;
   // The URL the program itself last asked this view to load, until the engine asks about it.
   std::optional<std::string> program_navigation;
-  // That load was taken for the main frame and has not committed yet: its redirects are too.
-  bool program_load_provisional = false;
   std::vector<SignalConnection> signals;
 };
 
