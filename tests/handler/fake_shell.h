@@ -62,8 +62,8 @@ class FakeShell final : public shell::AppHandle, public std::enable_shared_from_
   std::shared_ptr<FakeWindow> window(const std::string& label) const;
   // Runs the posted tasks on the calling thread (the main thread).
   void pump();
-  // Drops every window and pending task. Windows hold hooks and delegates that hold the shell, as
-  // the product's do, so a test's shell is only freed after this.
+  // Drops every window and pending task. Pending tasks may hold handles that hold the shell, so a
+  // test's shell is only freed after this.
   void shutdown();
 
   // Failure injection: the next matching calls fail with this text.
