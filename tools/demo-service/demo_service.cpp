@@ -89,6 +89,19 @@ void put_headers(SoupServerMessage* msg, const Reply& reply) {
 
 void put_reply(SoupServerMessage* msg, const Reply& reply) {
   put_headers(msg, reply);
+  if (!reply.content_type.empty() && reply.repeat > 1) {
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+    soup_message_headers_set_content_type(headers, reply.content_type.c_str(), nullptr);
+    soup_message_headers_set_content_length(headers, reply.body.size() * reply.repeat);
+    soup_server_message_set_status(msg, reply.status, nullptr);
+    // One copy of the block, referenced by every chunk.
+    BytesPtr block(g_bytes_new(reply.body.data(), reply.body.size()));
+    SoupMessageBody* body = soup_server_message_get_response_body(msg);
+    for (std::size_t i = 0; i < reply.repeat; ++i)
+      soup_message_body_append_bytes(body, block.get());
+    soup_message_body_complete(body);
+    return;
+  }
   if (!reply.content_type.empty()) {
     soup_server_message_set_response(msg, reply.content_type.c_str(), SOUP_MEMORY_COPY,
                                      reply.body.data(), reply.body.size());
@@ -245,6 +258,15 @@ class Server {
     }
     Pending& p = *node.mapped();
     SoupServerMessage* msg = p.message.get();
+    if (p.streaming && p.reply.drop_rest) {
+      // The client has the first part; now the server goes away mid-body.
+      GIOStream* stream = soup_server_message_steal_connection(msg);
+      if (stream != nullptr) {
+        g_io_stream_close(stream, nullptr, nullptr);
+        g_object_unref(stream);
+      }
+      return;
+    }
     if (p.streaming) {
       SoupMessageBody* body = soup_server_message_get_response_body(msg);
       std::size_t early = std::min(p.reply.early_bytes, p.reply.body.size());
