@@ -209,6 +209,8 @@ TEST_F(DownloadsTest, ABrokenDownloadCostsOneLineAndLeavesEveryFileAsItWas) {
 // ---- refused without a word ----
 
 struct RefusedCase {
+  friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
   std::string name;
   demo::Block block;
   // A request the service must have seen, to show that the engine did go for the file.
@@ -223,7 +225,10 @@ TEST_P(Refused, NoFileNoOutput) {
   const std::size_t from = service_->requests().size();
   ASSERT_NO_FATAL_FAILURE(click_download(GetParam().block));
   if (!GetParam().fetched_path.empty()) {
-    EXPECT_TRUE(service_->wait_for_request("GET", GetParam().fetched_path, kPageTimeout, from));
+    EXPECT_TRUE(service_->wait_for_request("GET", GetParam().fetched_path, kPageTimeout, from))
+        << "the service saw:\n"
+        << requested_paths()
+        << "browser calls: " << ::testing::PrintToString(session_->browser().calls());
   }
   std::this_thread::sleep_for(kQuiet);
   EXPECT_TRUE(fs::is_empty(downloads())) << ::testing::PrintToString(snapshot(downloads()));
@@ -239,13 +244,16 @@ TEST_P(Refused, NoFileNoOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refused,
-    ::testing::Values(RefusedCase{"other_site", demo::downloads_page::kOtherSiteDownload,
-                                  std::string(demo::paths::kNotesTxt)},
-                      RefusedCase{"redirected_to_other_site",
-                                  demo::downloads_page::kRedirectedDownload,
-                                  std::string(demo::paths::kNotesTxt)},
-                      RefusedCase{"blob", demo::downloads_page::kBlobDownload, ""},
-                      RefusedCase{"data", demo::downloads_page::kDataDownload, ""}),
+    ::testing::Values(
+        // The engine treats an <a download> of another site as a navigation to it, and the
+        // redirect of a service address to another site as a navigation too: the link policy
+        // stops both before a download exists. The download handler's own refusal of such
+        // addresses is covered by the handler tests.
+        RefusedCase{"other_site", demo::downloads_page::kOtherSiteDownload, ""},
+        RefusedCase{"redirected_to_other_site", demo::downloads_page::kRedirectedDownload,
+                    std::string(demo::paths::kElsewhereFile)},
+        RefusedCase{"blob", demo::downloads_page::kBlobDownload, ""},
+        RefusedCase{"data", demo::downloads_page::kDataDownload, ""}),
     [](const auto& info) { return info.param.name; });
 
 // ---- no usable HOME ----

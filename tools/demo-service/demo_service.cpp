@@ -214,7 +214,12 @@ class Server {
   void start_stream(SoupServerMessage* msg, const Reply& reply) {
     put_headers(msg, reply);
     SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
-    soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+    // A body that will break off announces its full length, so that a client can tell it is
+    // short; a chunked one would just look complete when the connection closes.
+    if (reply.drop_rest)
+      soup_message_headers_set_content_length(headers, reply.body.size());
+    else
+      soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
     soup_message_headers_set_content_type(headers, reply.content_type.c_str(), nullptr);
     std::size_t early = std::min(reply.early_bytes, reply.body.size());
     soup_message_body_append(soup_server_message_get_response_body(msg), SOUP_MEMORY_COPY,

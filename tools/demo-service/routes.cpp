@@ -184,10 +184,14 @@ Reply slow_download(std::string_view query) {
 Reply broken_download(std::string_view query) {
   Reply r;
   r.content_type = "text/plain; charset=utf-8";
-  r.body = std::string(kBrokenFileHead) + "Dieser Teil kommt nie an.\n";
+  // The first part is larger than what the engine buffers before it names a destination.
+  std::string head;
+  while (head.size() < 16 * 1024)
+    head += kBrokenFileHead;
+  r.body = head + head;
   r.headers.emplace_back("Content-Disposition",
                          "attachment; filename=\"" + std::string(kBrokenFileName) + "\"");
-  r.early_bytes = kBrokenFileHead.size();
+  r.early_bytes = head.size();
   r.rest_delay = requested_delay(query);
   r.drop_rest = true;
   return r;
