@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <ostream>
 #include <string>
@@ -178,6 +179,53 @@ TEST_F(DownloadsTest, TwoRunningDownloadsOfOneNameGetTwoNames) {
   EXPECT_TRUE(wait_for_file("slow (1).txt", body));
   EXPECT_EQ(snapshot(downloads()).size(), 2u) << ::testing::PrintToString(snapshot(downloads()));
   EXPECT_EQ(client_stderr(), "");
+}
+
+// A large file lands intact. Prints its throughput against curl fetching the same file to the
+// same disk in the same run, as a ratio; the figure is for the record, not a pass mark.
+TEST_F(DownloadsTest, ALargeFileLandsIntact) {
+  constexpr std::size_t kMiB = 200;
+  ASSERT_NO_FATAL_FAILURE(open_downloads_page());
+  const fs::path file = downloads() / std::string(demo::kLargeFileName);
+  const auto started = Clock::now();
+  ASSERT_NO_FATAL_FAILURE(click_download(demo::downloads_page::kLargeFile));
+  ASSERT_TRUE(poll_until(
+      [&] {
+        std::error_code ec;
+        return fs::file_size(file, ec) == kMiB << 20 && !ec &&
+               !fs::exists(file.string() + ".wkdownload");
+      },
+      120s, 20ms))
+      << ::testing::PrintToString(fs::exists(file) ? fs::file_size(file) : 0);
+  const auto client_time = Clock::now() - started;
+  const std::string block = demo::large_file_block();
+  {
+    std::ifstream in(file, std::ios::binary);
+    std::string chunk(block.size(), '\0');
+    for (std::size_t i = 0; i < kMiB; ++i) {
+      in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      ASSERT_TRUE(in && chunk == block) << "MiB " << i << " differs";
+    }
+  }
+  EXPECT_EQ(client_stderr(), "");
+
+  const fs::path copy = session_->root() / "curl-large.bin";
+  const auto curl_started = Clock::now();
+  auto curl = session_->run(
+      {"curl", "-sS", "-o", copy.string(),
+       service_->origin() + std::string(demo::paths::kLargeFile) + "?mb=" + std::to_string(kMiB)},
+      120s);
+  const auto curl_time = Clock::now() - curl_started;
+  std::error_code size_error;
+  if (!curl || !curl->status.exited_with(0) || fs::file_size(copy, size_error) != kMiB << 20) {
+    GTEST_SKIP() << "curl could not fetch the file; no figure";
+  }
+  using Seconds = std::chrono::duration<double>;
+  const double client_s = Seconds(client_time).count();
+  const double curl_s = Seconds(curl_time).count();
+  std::cout << "throughput of " << kMiB << " MiB: client " << kMiB / client_s << " MiB/s ("
+            << client_s << " s from the click), curl " << kMiB / curl_s << " MiB/s (" << curl_s
+            << " s); client/curl = " << (kMiB / client_s) / (kMiB / curl_s) << "\n";
 }
 
 // ---- a download that breaks off ----
