@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/fatal.h"
+#include "app/own_file.h"
 #include "core/url/url.h"
 
 namespace vellumo::app {
@@ -34,9 +35,13 @@ struct MainSession {
   bool reset_pending = false;
 };
 
+// Invariant: an entry exists exactly while its in_flight is above zero; its paths stay reserved
+// until then and go together.
 struct DownloadEntry {
   std::vector<std::string> reserved_paths;  // in order of reservation
   std::uint64_t in_flight = 0;
+  // The files created for the downloads of this URL still running, found by path.
+  std::vector<OwnFile> placeholders;
 };
 
 using DownloadRegistry = std::unordered_map<std::string, DownloadEntry>;

@@ -19,10 +19,11 @@ using PermissionHook = std::function<PermissionAnswer(PermissionKind)>;
 using NewWindowHook = std::function<NewWindowAnswer(const NewWindowRequest&)>;
 using PageLoadHook = std::function<void(const PageLoadEvent&)>;
 
-// Downloads: `requested` returns the absolute destination path or nothing to refuse the download;
-// `finished` follows every accepted download once, successful or not.
+// Downloads: `requested` is asked once the first bytes of the response have arrived and returns
+// the destination or nothing to refuse the download; `finished` follows every accepted download
+// exactly once, successful or not, and never a refused one.
 struct DownloadHooks {
-  std::function<std::optional<std::string>(const DownloadRequested&)> requested;
+  std::function<std::optional<DownloadDestination>(const DownloadRequested&)> requested;
   std::function<void(const DownloadFinished&)> finished;
 };
 

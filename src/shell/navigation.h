@@ -54,6 +54,8 @@ struct NavigationResponse {
   int status_code = 0;
   std::string mime_type;
   bool can_show_mime_type = true;
+  // Content-Disposition: attachment: the server asks for the body to be saved, not shown.
+  bool attachment = false;
 };
 
 // A load failure as the engine reports it: the error's domain, code and text.

@@ -54,12 +54,20 @@ struct PageLoadEvent {
 
 // The two moments of a download that the product takes part in.
 struct DownloadRequested {
-  std::string url;
+  std::string url;           // of the request that started the download
+  std::string response_url;  // of the response that serves the file, after every redirect
   std::string suggested_filename;
 };
+// Where an accepted download goes: an absolute path. `own_placeholder`: the product created this
+// file itself, empty, for this download, so the engine may write over it; otherwise an existing
+// file there makes the download fail.
+struct DownloadDestination {
+  std::string path;
+  bool own_placeholder = false;
+};
 struct DownloadFinished {
-  std::string url;
-  std::optional<std::string> path;  // where it was written, if a destination was chosen
+  std::string url;                  // the request's, as in DownloadRequested
+  std::optional<std::string> path;  // the destination it was given
   bool success = false;
 };
 

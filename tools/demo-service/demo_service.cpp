@@ -90,6 +90,19 @@ void put_headers(SoupServerMessage* msg, const Reply& reply) {
 
 void put_reply(SoupServerMessage* msg, const Reply& reply) {
   put_headers(msg, reply);
+  if (!reply.content_type.empty() && reply.repeat > 1) {
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+    soup_message_headers_set_content_type(headers, reply.content_type.c_str(), nullptr);
+    soup_message_headers_set_content_length(headers, reply.body.size() * reply.repeat);
+    soup_server_message_set_status(msg, reply.status, nullptr);
+    // One copy of the block, referenced by every chunk.
+    BytesPtr block(g_bytes_new(reply.body.data(), reply.body.size()));
+    SoupMessageBody* body = soup_server_message_get_response_body(msg);
+    for (std::size_t i = 0; i < reply.repeat; ++i)
+      soup_message_body_append_bytes(body, block.get());
+    soup_message_body_complete(body);
+    return;
+  }
   if (!reply.content_type.empty()) {
     soup_server_message_set_response(msg, reply.content_type.c_str(), SOUP_MEMORY_COPY,
                                      reply.body.data(), reply.body.size());
@@ -205,7 +218,12 @@ class Server {
   void start_stream(SoupServerMessage* msg, const Reply& reply) {
     put_headers(msg, reply);
     SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
-    soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+    // A body that will break off announces its full length, so that a client can tell it is
+    // short; a chunked one would just look complete when the connection closes.
+    if (reply.drop_rest)
+      soup_message_headers_set_content_length(headers, reply.body.size());
+    else
+      soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
     soup_message_headers_set_content_type(headers, reply.content_type.c_str(), nullptr);
     std::size_t early = std::min(reply.early_bytes, reply.body.size());
     soup_message_body_append(soup_server_message_get_response_body(msg), SOUP_MEMORY_COPY,
@@ -249,6 +267,15 @@ class Server {
     }
     Pending& p = *node.mapped();
     SoupServerMessage* msg = p.message.get();
+    if (p.streaming && p.reply.drop_rest) {
+      // The client has the first part; now the server goes away mid-body.
+      GIOStream* stream = soup_server_message_steal_connection(msg);
+      if (stream != nullptr) {
+        g_io_stream_close(stream, nullptr, nullptr);
+        g_object_unref(stream);
+      }
+      return;
+    }
     if (p.streaming) {
       SoupMessageBody* body = soup_server_message_get_response_body(msg);
       std::size_t early = std::min(p.reply.early_bytes, p.reply.body.size());

@@ -41,6 +41,13 @@ std::span<const DownloadFile> download_files() {
   return kFiles;
 }
 
+std::string large_file_block() {
+  std::string block(1 << 20, '\0');
+  for (std::size_t i = 0; i < block.size(); ++i)
+    block[i] = static_cast<char>(i & 0xff);
+  return block;
+}
+
 const DownloadFile* find_download(std::string_view path) {
   for (const DownloadFile& f : kFiles) {
     if (f.path == path) {

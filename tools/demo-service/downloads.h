@@ -27,4 +27,15 @@ inline constexpr std::string_view kSlowFileName = "slow.txt";
 inline constexpr std::string_view kSlowFileHead = "Erster Teil der langsamen Datei.\n";
 inline constexpr std::string_view kSlowFileTail = "Zweiter Teil, nach der Wartezeit.\n";
 
+// /files/broken.txt: the first part, then the connection closes.
+inline constexpr std::string_view kBrokenFileName = "broken.txt";
+inline constexpr std::string_view kBrokenFileHead = "Erster Teil, dann bricht die Verbindung ab.\n";
+
+// /files/large.bin?mb=N: N times one MiB of this byte pattern, at most kLargeFileCapMiB.
+inline constexpr std::string_view kLargeFileName = "large.bin";
+inline constexpr std::size_t kLargeFileDefaultMiB = 200;
+inline constexpr std::size_t kLargeFileCapMiB = 2048;
+// One MiB of the large file: bytes 0, 1, ..., 255 over and over.
+std::string large_file_block();
+
 }  // namespace vellumo::demo

@@ -423,6 +423,25 @@ std::string attachment_page_html(std::string_view number) {
   return render_page("Anhang " + std::string(number), colours::kAttachment, items);
 }
 
+namespace {
+// A script that clicks a fresh <a download> for the address that `href_expression` computes.
+std::string download_link_script(const std::string& href_expression, std::string_view name) {
+  return "var a = document.createElement('a'); a.href = " + href_expression + "; a.download = '" +
+         std::string(name) + "'; document.body.appendChild(a); a.click();";
+}
+}  // namespace
+
+std::string other_site_origin(std::string_view origin) {
+  std::string out(origin);
+  for (auto [from, to] :
+       {std::pair<std::string_view, std::string_view>{"://127.0.0.1:", "://localhost:"},
+        {"://localhost:", "://127.0.0.1:"}}) {
+    if (auto at = out.find(from); at != std::string::npos)
+      return out.replace(at, from.size(), to);
+  }
+  return out;
+}
+
 std::string downloads_page_html() {
   const std::vector<Item> items{
       {"report-pdf",
@@ -460,6 +479,46 @@ std::string downloads_page_html() {
        downloads_page::kDashboard,
        "Zum Dashboard",
        std::string(paths::kDashboard),
+       {},
+       {}},
+      {"broken-file",
+       downloads_page::kBrokenFile,
+       "broken.txt (bricht ab)",
+       std::string(paths::kBrokenFile) + "?ms=1500",
+       {},
+       {}},
+      {"other-site-download",
+       downloads_page::kOtherSiteDownload,
+       "Download einer anderen Website",
+       {},
+       {},
+       download_link_script("location.protocol + '//' + (location.hostname == 'localhost' ? "
+                            "'127.0.0.1' : 'localhost') + ':' + location.port + '" +
+                                std::string(paths::kNotesTxt) + "'",
+                            "")},
+      {"redirected-download",
+       downloads_page::kRedirectedDownload,
+       "Download, umgeleitet",
+       {},
+       {},
+       download_link_script("'" + std::string(paths::kElsewhereFile) + "'", "")},
+      {"blob-download",
+       downloads_page::kBlobDownload,
+       "Blob-Download",
+       {},
+       {},
+       download_link_script("URL.createObjectURL(new Blob(['blob'], {type: 'text/plain'}))",
+                            "blob.txt")},
+      {"data-download",
+       downloads_page::kDataDownload,
+       "Data-Download",
+       {},
+       {},
+       download_link_script("'data:text/plain,data'", "data.txt")},
+      {"large-file",
+       downloads_page::kLargeFile,
+       "large.bin (200 MiB)",
+       std::string(paths::kLargeFile) + "?mb=200",
        {},
        {}},
   };

@@ -59,6 +59,11 @@ inline constexpr std::string_view kNotesTxt = "/files/notes.txt";
 inline constexpr std::string_view kUmlautFile = "/files/umlaut-name";
 inline constexpr std::string_view kHostileFile = "/files/hostile-name";
 inline constexpr std::string_view kSlowFile = "/files/slow.txt";  // ?ms=N: body completes late
+// ?ms=N: the first part, then after N ms the connection is closed before the body is complete.
+inline constexpr std::string_view kBrokenFile = "/files/broken.txt";
+// 302 to kNotesTxt on the other site (the service's port on the other loopback name).
+inline constexpr std::string_view kElsewhereFile = "/files/elsewhere.txt";
+inline constexpr std::string_view kLargeFile = "/files/large.bin";  // ?mb=N MiB (default 200)
 inline constexpr std::string_view kNavigations = "/dashboard/navigations";
 // Leaves for outside::kAuto on its own, half a second after loading, with no user action.
 inline constexpr std::string_view kNavigationsAuto = "/dashboard/navigations/auto";
@@ -193,7 +198,19 @@ inline constexpr Block kHostileFile = layout::grid(0, 3);
 inline constexpr Block kSlowFile = layout::grid(0, 4);  // /files/slow.txt?ms=5000
 inline constexpr Block kOutsideFile = layout::grid(1, 0);
 inline constexpr Block kDashboard = layout::grid(1, 1);
+inline constexpr Block kBrokenFile = layout::grid(1, 2);  // paths::kBrokenFile?ms=1500
+// <a download> links made by script: notes.txt on the other site, paths::kElsewhereFile (which
+// redirects there), a blob: and a data: URL.
+inline constexpr Block kOtherSiteDownload = layout::grid(1, 3);
+inline constexpr Block kRedirectedDownload = layout::grid(1, 4);
+inline constexpr Block kBlobDownload = layout::grid(0, 5);
+inline constexpr Block kDataDownload = layout::grid(1, 5);
+inline constexpr Block kLargeFile = layout::grid(0, 6);  // paths::kLargeFile?mb=200
 }  // namespace downloads_page
+
+// The same service under the other loopback name (localhost for 127.0.0.1 and the reverse): a
+// different origin served by the same process, standing in for another site that serves files.
+std::string other_site_origin(std::string_view origin);
 
 namespace frame_pages {
 inline constexpr Block kFrame{20, 100, 640, 360};

@@ -1,5 +1,6 @@
 #include "routes.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "downloads.h"
@@ -183,6 +184,39 @@ Reply slow_download(std::string_view query) {
   return r;
 }
 
+Reply broken_download(std::string_view query) {
+  Reply r;
+  r.content_type = "text/plain; charset=utf-8";
+  // The first part is larger than what the engine buffers before it names a destination.
+  std::string head;
+  while (head.size() < 16 * 1024)
+    head += kBrokenFileHead;
+  r.body = head + head;
+  r.headers.emplace_back("Content-Disposition",
+                         "attachment; filename=\"" + std::string(kBrokenFileName) + "\"");
+  r.early_bytes = head.size();
+  r.rest_delay = requested_delay(query);
+  r.drop_rest = true;
+  return r;
+}
+
+Reply large_download(std::string_view query) {
+  std::size_t mib = kLargeFileDefaultMiB;
+  if (auto mb = form_value(query, "mb")) {
+    std::size_t n = 0;
+    auto [end, ec] = std::from_chars(mb->data(), mb->data() + mb->size(), n);
+    if (ec == std::errc{} && end == mb->data() + mb->size() && n > 0)
+      mib = std::min(n, kLargeFileCapMiB);
+  }
+  Reply r;
+  r.content_type = "application/octet-stream";
+  r.body = large_file_block();
+  r.repeat = mib;
+  r.headers.emplace_back("Content-Disposition",
+                         "attachment; filename=\"" + std::string(kLargeFileName) + "\"");
+  return r;
+}
+
 std::optional<int> status_in_path(std::string_view path) {
   std::string_view digits = path.substr(paths::kStatusPrefix.size());
   int status = 0;
@@ -304,6 +338,15 @@ Reply answer(const RecordedRequest& request, SessionTable& sessions, std::string
   }
   if (path == paths::kSlowFile) {
     return slow_download(request.query);
+  }
+  if (path == paths::kBrokenFile) {
+    return broken_download(request.query);
+  }
+  if (path == paths::kLargeFile) {
+    return large_download(request.query);
+  }
+  if (path == paths::kElsewhereFile) {
+    return redirect(other_site_origin(origin) + std::string(paths::kNotesTxt), 302);
   }
   if (const DownloadFile* file = find_download(path)) {
     return download(*file);

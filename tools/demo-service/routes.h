@@ -28,6 +28,10 @@ struct Reply {
   // rest_delay, so that a client sees a response that has started but not finished.
   std::chrono::milliseconds rest_delay{0};
   std::size_t early_bytes = 0;
+  // With rest_delay: instead of the rest, the connection is closed, as by a server that fails.
+  bool drop_rest = false;
+  // The body goes out this many times in a row (large files without a large buffer).
+  std::size_t repeat = 1;
 };
 
 Reply answer(const RecordedRequest& request, SessionTable& sessions, std::string_view origin);

@@ -1,22 +1,40 @@
 #include "shell/gtk/download_record.h"
 
 #include "shell/gtk/app_core.h"
+#include "shell/gtk/text.h"
 
 namespace vellumo::shell::gtk {
 namespace {
 
+std::string request_uri(WebKitDownload* download) {
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  return request != nullptr ? text_or_empty(webkit_uri_request_get_uri(request)) : "";
+}
+
+// The response is only known here, once the first body bytes have arrived: its URI names the
+// server that really sends the file, also when an <a download> was redirected to another site.
+std::string response_uri(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  return response != nullptr ? text_or_empty(webkit_uri_response_get_uri(response)) : "";
+}
+
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
   auto& d = *static_cast<DownloadRecord*>(data);
-  std::optional<std::string> path;
+  d.url = request_uri(download);
+  std::optional<DownloadDestination> chosen;
   if (d.hooks.requested)
-    path = d.hooks.requested(DownloadRequested{d.url, suggested ? suggested : ""});
-  if (!path) {
+    chosen = d.hooks.requested(
+        DownloadRequested{d.url, response_uri(download), suggested ? suggested : ""});
+  // The engine waits forever on a relative destination.
+  if (!chosen || chosen->path.empty() || chosen->path.front() != '/') {
     webkit_download_cancel(download);
     return TRUE;
   }
-  d.path = *path;
-  webkit_download_set_allow_overwrite(download, FALSE);
-  webkit_download_set_destination(download, path->c_str());
+  d.path = chosen->path;
+  // Without overwrite the engine fails on an existing file and then deletes it; with it, it
+  // replaces the file. Only the product's own empty placeholder may be replaced.
+  webkit_download_set_allow_overwrite(download, chosen->own_placeholder ? TRUE : FALSE);
+  webkit_download_set_destination(download, chosen->path.c_str());
   return TRUE;
 }
 
@@ -26,7 +44,11 @@ void on_download_failed(WebKitDownload*, GError*, gpointer data) {
 
 void on_download_finished(WebKitDownload*, gpointer data) {
   auto* d = static_cast<DownloadRecord*>(data);
-  // "finished" follows "failed" too: it only means the download ended.
+  if (d->ended)
+    return;
+  d->ended = true;
+  // "finished" follows "failed" too: it only means the download ended. A refused download has no
+  // path and is not reported.
   if (d->path && d->hooks.finished)
     d->hooks.finished(DownloadFinished{d->url, d->path, !d->failed});
   d->core->download_ended(d);

@@ -19,9 +19,10 @@ struct DownloadRecord {
   AppCore* core = nullptr;
   GObjectPtr<WebKitDownload> download;
   DownloadHooks hooks;
-  std::string url;
-  std::optional<std::string> path;
-  bool failed = false;
+  std::string url;                  // the request's, as the hooks were given it
+  std::optional<std::string> path;  // set once the download was accepted
+  bool failed = false;              // "failed" came before "finished"
+  bool ended = false;               // "finished" was handled
   std::vector<SignalConnection> signals;
 };
 

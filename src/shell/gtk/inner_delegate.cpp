@@ -18,7 +18,8 @@ class InnerDelegate final : public NavigationDelegate {
   }
   void decide_policy_for_response(NativeWebView&, const NavigationResponse& response,
                                   DecisionHandler decide) override {
-    decide(response.can_show_mime_type ? Policy::Allow : Policy::Download);
+    // As a browser does: what it cannot show, or what the server marks as an attachment, is saved.
+    decide(response.can_show_mime_type && !response.attachment ? Policy::Allow : Policy::Download);
   }
   void did_commit(NativeWebView&) override { page_load(PageLoadPhase::Started); }
   void did_finish(NativeWebView&) override { page_load(PageLoadPhase::Finished); }

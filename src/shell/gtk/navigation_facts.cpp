@@ -77,6 +77,13 @@ NavigationResponse to_response(WebKitResponsePolicyDecision* decision) {
       out.url = uri;
     out.status_code = static_cast<int>(webkit_uri_response_get_status_code(response));
     out.mime_type = text_or_empty(webkit_uri_response_get_mime_type(response));
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    char* disposition = nullptr;
+    if (headers != nullptr &&
+        soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) {
+      out.attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
+      g_free(disposition);
+    }
     out.http = out.status_code != 0 && out.url &&
                (out.url->rfind("http:", 0) == 0 || out.url->rfind("https:", 0) == 0);
   }

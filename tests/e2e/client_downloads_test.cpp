@@ -1,0 +1,338 @@
+// Downloads seen from outside: files land in $HOME/Downloads under the server's name or a numbered
+// variant, byte for byte; a user's files there are never changed; a download that breaks off
+// costs one line and leaves nothing; files of other sites, blob: and data: downloads leave no
+// file and no output; without a usable HOME nothing is written.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "client_fixture.h"
+#include "downloads.h"
+#include "harness/deadline.h"
+
+namespace vellumo::demo {
+// Case names in test output instead of bytes.
+inline void PrintTo(const DownloadFile& file, std::ostream* os) {
+  *os << file.path;
+}
+}  // namespace vellumo::demo
+
+namespace vellumo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kDownloadTimeout = 30s;
+// Long enough for a download that was going to be written to show up: the small files of the demo
+// service land well within a second on the test machines.
+constexpr auto kQuiet = 3s;
+
+constexpr std::string_view kFailureLine = "Vellumo could not complete a download.\n";
+constexpr std::string_view kNoFolderLine = "Vellumo could not find the Downloads folder.\n";
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path& p, std::string_view text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+// Every entry of a folder (recursively) with its content; links by their target.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const fs::path& p = it->path();
+    std::string key = fs::relative(p, folder).string();
+    if (it->is_symlink())
+      out[key] = "-> " + fs::read_symlink(p).string();
+    else if (it->is_regular_file())
+      out[key] = read_file(p);
+    else
+      out[key] = "<dir>";
+  }
+  return out;
+}
+
+std::size_t count_of(const std::string& text, std::string_view line) {
+  std::size_t n = 0;
+  for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+    ++n;
+  return n;
+}
+
+class DownloadsTest : public ClientTest {
+ protected:
+  void open_downloads_page() {
+    ASSERT_NO_FATAL_FAILURE(launch_client());
+    ASSERT_NO_FATAL_FAILURE(
+        click_block(demo::colours::kDashboard, demo::dashboard_page::kDownloads));
+    auto top = wait_for_page(demo::colours::kDownloads, "downloads");
+    ASSERT_TRUE(top) << top.error().message;
+  }
+
+  void click_download(demo::Block block) {
+    ASSERT_NO_FATAL_FAILURE(click_block(demo::colours::kDownloads, block));
+  }
+
+  fs::path downloads() const { return session_->downloads(); }
+
+  // For failure messages: what the service was asked for, in order.
+  std::string requested_paths() const {
+    std::string out;
+    for (const auto& r : service_->requests())
+      out += r.method + " " + r.path + "\n";
+    return out;
+  }
+
+  // Waits until `name` holds exactly `content` and the engine's partial file is gone.
+  bool wait_for_file(const std::string& name, std::string_view content,
+                     std::chrono::milliseconds timeout = kDownloadTimeout) {
+    const fs::path p = downloads() / name;
+    return poll_until(
+        [&] {
+          std::error_code ec;
+          return fs::file_size(p, ec) == content.size() && !ec &&
+                 !fs::exists(p.string() + ".wkdownload") && read_file(p) == content;
+        },
+        timeout, 100ms);
+  }
+};
+
+// ---- files that land ----
+
+class Lands : public DownloadsTest, public ::testing::WithParamInterface<demo::DownloadFile> {};
+
+TEST_P(Lands, UnderTheServersNameByteForByte) {
+  const demo::DownloadFile& file = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_downloads_page());
+  const std::map<std::string_view, demo::Block> blocks{
+      {demo::paths::kReportPdf, demo::downloads_page::kReportPdf},
+      {demo::paths::kNotesTxt, demo::downloads_page::kNotesTxt},
+      {demo::paths::kUmlautFile, demo::downloads_page::kUmlautFile},
+      {demo::paths::kHostileFile, demo::downloads_page::kHostileFile}};
+  ASSERT_TRUE(blocks.count(file.path)) << file.path;
+  const auto home_before = snapshot(session_->home());
+  ASSERT_NO_FATAL_FAILURE(click_download(blocks.at(file.path)));
+  EXPECT_TRUE(wait_for_file(std::string(file.expected_name), file.body))
+      << "Downloads holds: " << ::testing::PrintToString(snapshot(downloads()))
+      << "\nthe service saw:\n"
+      << requested_paths();
+  (void)wait_for_page(demo::colours::kDownloads, "after", 1s);
+  // Nothing else was written: not beside the file, nor anywhere else under HOME.
+  auto home_after = snapshot(session_->home());
+  std::map<std::string, std::string> added;
+  for (const auto& [name, content] : home_after) {
+    if (!home_before.count(name) && name.rfind(".", 0) != 0)
+      added[name] = content;
+  }
+  EXPECT_EQ(added, (std::map<std::string, std::string>{
+                       {"Downloads/" + std::string(file.expected_name), std::string(file.body)}}));
+  EXPECT_EQ(client_stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Lands, ::testing::ValuesIn(demo::download_files()),
+                         [](const auto& info) {
+                           std::string name(info.param.path.substr(info.param.path.rfind('/') + 1));
+                           for (char& c : name)
+                             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
+
+TEST_F(DownloadsTest, ATakenNameGetsTheNextNumberAndTheUsersFileStays) {
+  write_file(downloads() / "report.pdf", "the user's own report");
+  write_file(downloads() / "report (2).pdf", "another file of the user");
+  const auto before = snapshot(downloads());
+  ASSERT_NO_FATAL_FAILURE(open_downloads_page());
+  ASSERT_NO_FATAL_FAILURE(click_download(demo::downloads_page::kReportPdf));
+  ASSERT_TRUE(wait_for_file("report (1).pdf", demo::find_download(demo::paths::kReportPdf)->body));
+  ASSERT_NO_FATAL_FAILURE(click_download(demo::downloads_page::kReportPdf));
+  ASSERT_TRUE(wait_for_file("report (3).pdf", demo::find_download(demo::paths::kReportPdf)->body));
+  auto after = snapshot(downloads());
+  for (const auto& [name, content] : before)
+    EXPECT_EQ(after[name], content) << name;
+  EXPECT_EQ(after.size(), before.size() + 2) << ::testing::PrintToString(after);
+  EXPECT_EQ(client_stderr(), "");
+}
+
+TEST_F(DownloadsTest, TwoRunningDownloadsOfOneNameGetTwoNames) {
+  ASSERT_NO_FATAL_FAILURE(open_downloads_page());
+  ASSERT_NO_FATAL_FAILURE(click_download(demo::downloads_page::kSlowFile));
+  // The first one has its destination once its first part has arrived.
+  ASSERT_TRUE(poll_until([&] { return fs::exists(downloads() / "slow.txt"); }, 10s));
+  ASSERT_NO_FATAL_FAILURE(click_download(demo::downloads_page::kSlowFile));
+  const std::string body = std::string(demo::kSlowFileHead) + std::string(demo::kSlowFileTail);
+  EXPECT_TRUE(wait_for_file("slow.txt", body));
+  EXPECT_TRUE(wait_for_file("slow (1).txt", body));
+  EXPECT_EQ(snapshot(downloads()).size(), 2u) << ::testing::PrintToString(snapshot(downloads()));
+  EXPECT_EQ(client_stderr(), "");
+}
+
+// A large file lands intact. Prints its throughput against curl fetching the same file to the
+// same disk in the same run, as a ratio; the figure is for the record, not a pass mark.
+TEST_F(DownloadsTest, ALargeFileLandsIntact) {
+  constexpr std::size_t kMiB = 200;
+  ASSERT_NO_FATAL_FAILURE(open_downloads_page());
+  const fs::path file = downloads() / std::string(demo::kLargeFileName);
+  const auto started = Clock::now();
+  ASSERT_NO_FATAL_FAILURE(click_download(demo::downloads_page::kLargeFile));
+  ASSERT_TRUE(poll_until(
+      [&] {
+        std::error_code ec;
+        return fs::file_size(file, ec) == kMiB << 20 && !ec &&
+               !fs::exists(file.string() + ".wkdownload");
+      },
+      120s, 20ms))
+      << ::testing::PrintToString(fs::exists(file) ? fs::file_size(file) : 0);
+  const auto client_time = Clock::now() - started;
+  const std::string block = demo::large_file_block();
+  {
+    std::ifstream in(file, std::ios::binary);
+    std::string chunk(block.size(), '\0');
+    for (std::size_t i = 0; i < kMiB; ++i) {
+      in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      ASSERT_TRUE(in && chunk == block) << "MiB " << i << " differs";
+    }
+  }
+  EXPECT_EQ(client_stderr(), "");
+
+  const fs::path copy = session_->root() / "curl-large.bin";
+  const auto curl_started = Clock::now();
+  auto curl = session_->run(
+      {"curl", "-sS", "-o", copy.string(),
+       service_->origin() + std::string(demo::paths::kLargeFile) + "?mb=" + std::to_string(kMiB)},
+      120s);
+  const auto curl_time = Clock::now() - curl_started;
+  std::error_code size_error;
+  if (!curl || !curl->status.exited_with(0) || fs::file_size(copy, size_error) != kMiB << 20) {
+    GTEST_SKIP() << "curl could not fetch the file; no figure";
+  }
+  using Seconds = std::chrono::duration<double>;
+  const double client_s = Seconds(client_time).count();
+  const double curl_s = Seconds(curl_time).count();
+  std::cout << "throughput of " << kMiB << " MiB: client " << kMiB / client_s << " MiB/s ("
+            << client_s << " s from the click), curl " << kMiB / curl_s << " MiB/s (" << curl_s
+            << " s); client/curl = " << (kMiB / client_s) / (kMiB / curl_s) << "\n";
+}
+
+// ---- a download that breaks off ----
+
+TEST_F(DownloadsTest, ABrokenDownloadCostsOneLineAndLeavesEveryFileAsItWas) {
+  write_file(downloads() / "broken.txt", "the user's broken.txt");
+  write_file(downloads() / "keep.txt", "unrelated");
+  const auto before = snapshot(downloads());
+  ASSERT_NO_FATAL_FAILURE(open_downloads_page());
+
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_NO_FATAL_FAILURE(click_download(demo::downloads_page::kBrokenFile));
+    // While it runs, its own file holds the first free name: in the second round the same one
+    // again, because the failed first download left no reservation.
+    EXPECT_TRUE(poll_until([&] { return fs::exists(downloads() / "broken (1).txt"); }, 10s));
+    EXPECT_TRUE(poll_until(
+        [&] { return count_of(client_stderr(), kFailureLine) == static_cast<std::size_t>(round); },
+        kDownloadTimeout));
+    // The engine and the client have finished with it: nothing of it is left.
+    EXPECT_TRUE(poll_until([&] { return snapshot(downloads()) == before; }, 5s))
+        << ::testing::PrintToString(snapshot(downloads()));
+  }
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(client_stderr(), std::string(kFailureLine) + std::string(kFailureLine));
+  EXPECT_EQ(snapshot(downloads()), before);
+}
+
+// ---- refused without a word ----
+
+struct RefusedCase {
+  friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+  std::string name;
+  demo::Block block;
+  // A request the service must have seen, to show that the engine did go for the file.
+  std::string fetched_path;
+};
+
+class Refused : public DownloadsTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(Refused, NoFileNoOutput) {
+  ASSERT_NO_FATAL_FAILURE(open_downloads_page());
+  const auto home_before = snapshot(session_->home());
+  const std::size_t from = service_->requests().size();
+  ASSERT_NO_FATAL_FAILURE(click_download(GetParam().block));
+  if (!GetParam().fetched_path.empty()) {
+    EXPECT_TRUE(service_->wait_for_request("GET", GetParam().fetched_path, kPageTimeout, from))
+        << "the service saw:\n"
+        << requested_paths()
+        << "browser calls: " << ::testing::PrintToString(session_->browser().calls());
+  }
+  std::this_thread::sleep_for(kQuiet);
+  EXPECT_TRUE(fs::is_empty(downloads())) << ::testing::PrintToString(snapshot(downloads()));
+  for (const auto& [name, content] : snapshot(session_->home())) {
+    if (name.rfind(".", 0) != 0) {
+      EXPECT_TRUE(home_before.count(name)) << "written: " << name;
+    }
+  }
+  EXPECT_EQ(client_stderr(), "");
+  // The page is still there.
+  EXPECT_TRUE(wait_for_page(demo::colours::kDownloads, "after", 2s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refused,
+    ::testing::Values(
+        // The engine treats an <a download> of another site as a navigation to it, and the
+        // redirect of a service address to another site as a navigation too: the link policy
+        // stops both before a download exists. The download handler's own refusal of such
+        // addresses is covered by the handler tests.
+        RefusedCase{"other_site", demo::downloads_page::kOtherSiteDownload, ""},
+        RefusedCase{"redirected_to_other_site", demo::downloads_page::kRedirectedDownload,
+                    std::string(demo::paths::kElsewhereFile)},
+        RefusedCase{"blob", demo::downloads_page::kBlobDownload, ""},
+        RefusedCase{"data", demo::downloads_page::kDataDownload, ""}),
+    [](const auto& info) { return info.param.name; });
+
+// ---- no usable HOME ----
+
+class RelativeHomeTest : public DownloadsTest {
+ protected:
+  void configure_session(SessionOptions& options) override {
+    options.extra_env.push_back("HOME=relative/home");
+  }
+};
+
+TEST_F(RelativeHomeTest, EachAttemptSaysSoAndNothingIsWritten) {
+  ASSERT_NO_FATAL_FAILURE(open_downloads_page());
+  const auto home_before = snapshot(session_->home());
+  ASSERT_NO_FATAL_FAILURE(click_download(demo::downloads_page::kNotesTxt));
+  ASSERT_TRUE(
+      poll_until([&] { return count_of(client_stderr(), kNoFolderLine) == 1; }, kDownloadTimeout));
+  ASSERT_NO_FATAL_FAILURE(click_download(demo::downloads_page::kReportPdf));
+  ASSERT_TRUE(
+      poll_until([&] { return count_of(client_stderr(), kNoFolderLine) == 2; }, kDownloadTimeout));
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(client_stderr(), std::string(kNoFolderLine) + std::string(kNoFolderLine));
+  EXPECT_TRUE(fs::is_empty(downloads()));
+  // The client runs in the session's home: the relative HOME must not have been created there.
+  EXPECT_FALSE(fs::exists(session_->home() / "relative"));
+  for (const auto& [name, content] : snapshot(session_->home())) {
+    if (name.rfind(".", 0) != 0) {
+      EXPECT_TRUE(home_before.count(name)) << "written: " << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vellumo::e2e
