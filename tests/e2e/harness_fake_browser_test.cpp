@@ -3,6 +3,10 @@
 // have no browser at all.
 
 #include <chrono>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +65,57 @@ TEST(FakeBrowserTest, WithoutADefaultBrowserTheHandOverFailsAndNothingIsRecorded
   EXPECT_FALSE(opened->status.exited_with(0)) << opened->out;
   EXPECT_TRUE(session->browser().calls_during(500ms).empty());
 }
+
+// Every program GIO names for a type: the default and those `gio mime` lists as registered or
+// recommended, sorted, each once.
+std::vector<std::string> known_handlers(const Session& session, const std::string& type) {
+  auto listed = session.run({"gio", "mime", type});
+  EXPECT_TRUE(listed) << listed.error().message;
+  if (!listed) {
+    return {};
+  }
+  std::set<std::string> handlers;
+  std::istringstream lines(listed->out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Default application for ", 0) == 0) {
+      handlers.insert(line.substr(line.rfind(": ") + 2));
+    } else if (!line.empty() && line[0] == '\t') {
+      handlers.insert(line.substr(1));
+    }
+  }
+  return {handlers.begin(), handlers.end()};
+}
+
+struct HandlerCase {
+  std::string name;
+  bool default_browser;
+  std::string type;
+  std::vector<std::string> handlers;
+};
+void PrintTo(const HandlerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SessionHandlersTest : public ::testing::TestWithParam<HandlerCase> {};
+
+// A browser installed on the machine must not show up: its desktop entry lies in the system's
+// applications folder, which a session never searches.
+TEST_P(SessionHandlersTest, OnlyTheSessionsOwnHandlersAreKnown) {
+  auto session = start_session(GetParam().default_browser);
+  ASSERT_TRUE(session);
+  EXPECT_EQ(known_handlers(*session, GetParam().type), GetParam().handlers);
+}
+
+const std::vector<std::string> kFakeOnly = {"vellumo-fake-browser.desktop"};
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, SessionHandlersTest,
+    ::testing::Values(HandlerCase{"HttpsWithFakeBrowser", true, "x-scheme-handler/https",
+                                  kFakeOnly},
+                      HandlerCase{"HttpWithFakeBrowser", true, "x-scheme-handler/http", kFakeOnly},
+                      HandlerCase{"HttpsWithoutBrowser", false, "x-scheme-handler/https", {}},
+                      HandlerCase{"HttpWithoutBrowser", false, "x-scheme-handler/http", {}},
+                      HandlerCase{"HtmlWithoutBrowser", false, "text/html", {}}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(FakeBrowserTest, RecordsEveryArgumentExactlyAcrossCalls) {
   auto session = start_session(true);

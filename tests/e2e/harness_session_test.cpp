@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +78,64 @@ TEST(SessionTest, HomeAndXdgFoldersArePrivate) {
        {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
     EXPECT_EQ(value_of(env, name).rfind(session->home().string() + "/", 0), 0u) << name;
   }
+}
+
+std::vector<std::filesystem::path> search_path(const Environment& env, const std::string& name) {
+  std::vector<std::filesystem::path> dirs;
+  std::istringstream list(value_of(env, name));
+  for (std::string dir; std::getline(list, dir, ':');) {
+    dirs.emplace_back(dir);
+  }
+  return dirs;
+}
+
+bool inside(const std::filesystem::path& dir, const std::filesystem::path& root) {
+  return dir.string().rfind(root.string() + "/", 0) == 0;
+}
+
+// The system's XDG folders hold desktop entries and mimeapps.list files of whatever the machine has
+// installed (a browser, a mail program); a session reaches none of them, so the answer to "which
+// program opens this" is the session's own on every machine.
+TEST(SessionTest, SystemXdgFoldersAreReachedOnlyThroughTheSessionsOwnFolders) {
+  auto session = start_session();
+  ASSERT_TRUE(session);
+  const auto data_dirs = search_path(session->env(), "XDG_DATA_DIRS");
+  const auto config_dirs = search_path(session->env(), "XDG_CONFIG_DIRS");
+  ASSERT_FALSE(data_dirs.empty());
+  ASSERT_FALSE(config_dirs.empty());
+  for (const auto& dir : data_dirs) {
+    EXPECT_TRUE(inside(dir, session->root())) << dir;
+    EXPECT_FALSE(std::filesystem::exists(dir / "applications")) << dir;
+  }
+  for (const auto& dir : config_dirs) {
+    EXPECT_TRUE(inside(dir, session->root())) << dir;
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << dir;
+  }
+}
+
+// What GLib and GTK do read from the system data folders is still there: GSettings schemas (GLib
+// ends a program that asks for a missing one), the MIME database and the icon themes.
+TEST(SessionTest, SystemDataThatGtkReadsIsStillFound) {
+  auto session = start_session();
+  ASSERT_TRUE(session);
+  auto schemas = session->run({"gsettings", "list-schemas"});
+  ASSERT_TRUE(schemas) << schemas.error().message;
+  EXPECT_NE(schemas->out.find("org.gtk.gtk4.Settings.FileChooser\n"), std::string::npos)
+      << schemas->out << schemas->err;
+
+  // Plain text named .pdf: only the MIME database's file-name rules make it a PDF.
+  const auto file = session->root() / "scratch" / "named.pdf";
+  ASSERT_TRUE(write_file(file, "not really a PDF\n"));
+  auto info = session->run({"gio", "info", "-a", "standard::content-type", file.string()});
+  ASSERT_TRUE(info) << info.error().message;
+  EXPECT_NE(info->out.find("standard::content-type: application/pdf\n"), std::string::npos)
+      << info->out << info->err;
+
+  bool hicolor = false;
+  for (const auto& dir : search_path(session->env(), "XDG_DATA_DIRS")) {
+    hicolor = hicolor || std::filesystem::exists(dir / "icons" / "hicolor" / "index.theme");
+  }
+  EXPECT_TRUE(hicolor) << value_of(session->env(), "XDG_DATA_DIRS");
 }
 
 TEST(SessionTest, LaunchedProgramSeesOnlyTheSessionEnvironment) {

@@ -65,10 +65,20 @@ std::string lower(std::string_view s) {
 
 std::string origin_of(GInetAddress* address, std::uint16_t port) {
   CharPtr text(g_inet_address_to_string(address));
-  std::string host = g_inet_address_get_family(address) == G_SOCKET_FAMILY_IPV6
-                         ? "[" + std::string(text.get()) + "]"
-                         : std::string(text.get());
-  return "http://" + host + ":" + std::to_string(port);
+  const bool v6 = g_inet_address_get_family(address) == G_SOCKET_FAMILY_IPV6;
+  // Appended in place rather than through `"[" + std::string(...)`: g++ 12 at -O3 reports
+  // a false -Wrestrict inside the inlined insert of operator+(const char*, std::string&&).
+  std::string origin = "http://";
+  if (v6) {
+    origin += '[';
+  }
+  origin += text.get();
+  if (v6) {
+    origin += ']';
+  }
+  origin += ':';
+  origin += std::to_string(port);
+  return origin;
 }
 
 void collect_header(const char* name, const char* value, gpointer data) {

@@ -31,8 +31,10 @@ template <class T, class E = Error>
 class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
+  // Braces, not parentheses: building an aggregate E such as Error from a message needs
+  // parenthesised aggregate initialisation, which clang has only from version 16 on.
   template <class F>
-  Result(Unexpected<F> u) : v_(std::in_place_index<1>, E(std::move(u.error))) {}
+  Result(Unexpected<F> u) : v_(std::in_place_index<1>, E{std::move(u.error)}) {}
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -72,7 +74,7 @@ class [[nodiscard]] Result<void, E> {
   Result() = default;
   Result(Ok) {}
   template <class F>
-  Result(Unexpected<F> u) : err_(E(std::move(u.error))), failed_(true) {}
+  Result(Unexpected<F> u) : err_(E{std::move(u.error)}), failed_(true) {}
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdlib>
 #include <sstream>
 
@@ -75,20 +76,49 @@ std::string browser_desktop_entry() {
          "NoDisplay=true\n";
 }
 
-// With the fake browser: it is the default for both schemes. Without: any handler the system
-// may have installed is removed, so "no default browser" holds on any machine.
-std::string mimeapps_list(bool default_browser) {
-  if (default_browser) {
-    return "[Default Applications]\n"
-           "x-scheme-handler/http=vellumo-fake-browser.desktop\n"
-           "x-scheme-handler/https=vellumo-fake-browser.desktop\n";
+std::string mimeapps_list() {
+  return "[Default Applications]\n"
+         "x-scheme-handler/http=vellumo-fake-browser.desktop\n"
+         "x-scheme-handler/https=vellumo-fake-browser.desktop\n";
+}
+
+// The system data folders in the order of the XDG default, and the parts of them that GLib, GTK
+// and WebKit read through XDG_DATA_DIRS: the MIME database (content types), GSettings schemas
+// (GLib ends a program that asks for a schema it cannot find), icon themes and themes. Never
+// `applications`: a system handler for https would make "no default browser" untrue and start a
+// real browser on a user's desktop, so a session's only desktop handlers are the ones it writes.
+constexpr std::array<const char*, 2> kSystemDataDirs = {"/usr/local/share", "/usr/share"};
+constexpr std::array<const char*, 5> kSystemDataParts = {"mime", "glib-2.0/schemas", "icons",
+                                                         "pixmaps", "themes"};
+
+// One folder per system data folder, holding links to just the parts above that exist there;
+// returns them in search order, ready for XDG_DATA_DIRS.
+Result<std::string> link_system_data(const fs::path& under) {
+  std::string dirs;
+  for (std::size_t i = 0; i < kSystemDataDirs.size(); ++i) {
+    const fs::path system(kSystemDataDirs[i]);
+    const fs::path mirror = under / std::to_string(i);
+    std::error_code ec;
+    fs::create_directories(mirror, ec);
+    if (ec) {
+      return fail("cannot create " + mirror.string() + ": " + ec.message());
+    }
+    for (const char* part : kSystemDataParts) {
+      if (!fs::is_directory(system / part, ec)) {
+        continue;
+      }
+      const fs::path link = mirror / part;
+      fs::create_directories(link.parent_path(), ec);
+      if (!ec) {
+        fs::create_directory_symlink(system / part, link, ec);
+      }
+      if (ec) {
+        return fail("cannot link " + (system / part).string() + ": " + ec.message());
+      }
+    }
+    dirs += (dirs.empty() ? "" : ":") + mirror.string();
   }
-  return "[Removed Associations]\n"
-         "x-scheme-handler/http=*\n"
-         "x-scheme-handler/https=*\n"
-         "[Default Applications]\n"
-         "x-scheme-handler/http=\n"
-         "x-scheme-handler/https=\n";
+  return dirs;
 }
 
 Result<void> make_dirs(const std::vector<fs::path>& dirs) {
@@ -148,25 +178,32 @@ Result<std::unique_ptr<Session>> Session::start(const SessionOptions& options) {
   const fs::path data = s->home() / ".local" / "share";
   const fs::path config = s->home() / ".config";
   const fs::path scratch = s->root() / "scratch";
+  // Stands in for /etc/xdg and stays empty: no system mimeapps.list, GTK settings or autostart.
+  const fs::path system_config = s->root() / "system-config";
   if (auto made =
           make_dirs({artifacts, s->downloads(), data / "applications", config, s->home() / ".cache",
-                     s->home() / ".local" / "state", s->runtime_dir(), scratch});
+                     s->home() / ".local" / "state", s->runtime_dir(), scratch, system_config});
       !made) {
     return fail(made.error());
+  }
+  auto system_data = link_system_data(s->root() / "system-data");
+  if (!system_data) {
+    return fail(system_data.error());
   }
   // GLib and WebKit refuse a runtime folder that others could read.
   if (chmod(s->runtime_dir().c_str(), 0700) != 0) {
     return fail("cannot make the runtime folder private");
   }
+  // Without the fake browser there is no handler to remove: the session's folders hold none.
   if (options.default_browser) {
     if (auto w = write_file(data / "applications" / "vellumo-fake-browser.desktop",
                             browser_desktop_entry());
         !w) {
       return fail(w.error());
     }
-  }
-  if (auto w = write_file(config / "mimeapps.list", mimeapps_list(options.default_browser)); !w) {
-    return fail(w.error());
+    if (auto w = write_file(config / "mimeapps.list", mimeapps_list()); !w) {
+      return fail(w.error());
+    }
   }
 
   const std::string path_variable = "PATH=" + env_or("PATH", "/usr/local/bin:/usr/bin:/bin");
@@ -223,8 +260,8 @@ Result<std::unique_ptr<Session>> Session::start(const SessionOptions& options) {
       "XDG_CONFIG_HOME=" + config.string(),
       "XDG_CACHE_HOME=" + (s->home() / ".cache").string(),
       "XDG_STATE_HOME=" + (s->home() / ".local" / "state").string(),
-      "XDG_DATA_DIRS=/usr/local/share:/usr/share",
-      "XDG_CONFIG_DIRS=/etc/xdg",
+      "XDG_DATA_DIRS=" + *system_data,
+      "XDG_CONFIG_DIRS=" + system_config.string(),
       "GTK_A11Y=none",
       "NO_AT_BRIDGE=1",
       "GDK_BACKEND=x11",

@@ -1,9 +1,11 @@
 #pragma once
 // One isolated desktop per test: a fresh Xvfb display, a private D-Bus session bus without
 // activatable services, a temporary HOME (with Downloads) and XDG folders in which the fake browser
-// is the default handler for http and https. Programs launched through the session see only this
-// environment. The session ends every program it started and removes its folders when it goes away;
-// the artefacts (logs, screenshots) stay for humans. Test thread only.
+// is the default handler for http and https. The system's XDG folders are reached only for the data
+// GTK needs (MIME database, schemas, icons, themes), never for desktop handlers or mimeapps.list,
+// so a browser installed on the machine is invisible. Programs launched through the session see
+// only this environment. The session ends every program it started and removes its folders when it
+// goes away; the artefacts (logs, screenshots) stay for humans. Test thread only.
 
 #include <sys/types.h>
 
@@ -23,8 +25,8 @@ namespace vellumo::e2e {
 struct SessionOptions {
   // Names the artefact folder; use the test's name.
   std::string name;
-  // Register the fake browser as the default http/https handler. Off: no handler at all, so that
-  // handing a link to the browser fails.
+  // Register the fake browser as the default http/https handler. Off: no handler at all, on any
+  // machine, so that handing a link to the browser fails.
   bool default_browser = true;
   // Wider than the client's 1320-pixel main window: GTK clamps a window's default size to the
   // monitor.

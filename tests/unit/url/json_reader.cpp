@@ -246,9 +246,21 @@ class Reader {
       }
       members.insert_or_assign(std::move(key).value(), std::move(item).value());
       skip_space();
+      // g++ 12 at -O1 and -O2 (not -O3) inlines this into value() and then warns that the string,
+      // vector and bool alternatives of the returned temporary "may be used uninitialized" when it
+      // is moved and destroyed. Only the active alternative, the object, is ever touched there, and
+      // memcheck finds no uninitialised read in this reader when the URL tests are built that way.
+      // Silenced for this one statement only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
       if (consume("}")) {
         return JsonValue{std::move(members)};
       }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
       if (!consume(",")) {
         return error("expected ',' or '}'");
       }
