@@ -307,11 +307,12 @@ TEST(BandColours, AreAllDifferentFromEachOtherAndFromThePage) {
   }
 }
 
-TEST(OtherSiteOrigin, KeepsThePortUnderTheNameLocalhost) {
+TEST(OtherSiteOrigin, KeepsThePortUnderTheOtherLoopbackName) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"http://127.0.0.1:47110", "http://localhost:47110"},
       {"http://[::1]:8080", "http://localhost:8080"},
       {"http://127.0.0.1", "http://localhost"},
+      {"http://localhost:47110", "http://127.0.0.1:47110"},
   };
   for (const auto& [origin, expected] : cases) {
     EXPECT_EQ(other_site_origin(origin), expected) << origin;

@@ -58,9 +58,12 @@ shell::WindowSpec spec_for(const std::string& label) {
   return spec;
 }
 
-struct AfterExit {
-  std::promise<int> outcome;
-};
+Result<std::unique_ptr<shell::App>> build_app(shell::AppBuilder builder) {
+  shell::ShellConfig config;
+  config.identifier = "de.vellumo.desktop.lifecycleprobe";
+  config.product_name = "probe";
+  return shell::gtk::make_gtk_platform()->build(std::move(builder), std::move(config));
+}
 
 // Runs on a worker: ends the loop, then keeps using the shell until it answers "ended".
 int keep_asking(std::shared_ptr<shell::AppHandle> app) {
@@ -93,11 +96,7 @@ int after_exit() {
     }).detach();
     return Ok{};
   };
-  shell::ShellConfig config;
-  config.identifier = "de.vellumo.desktop.lifecycleprobe";
-  config.product_name = "probe";
-  auto platform = shell::gtk::make_gtk_platform();
-  auto app = platform->build(std::move(builder), std::move(config));
+  auto app = build_app(std::move(builder));
   if (!app)
     return 2;
   Result<int> ran = (*app)->run([](shell::AppHandle&, const shell::RunEvent&) {});
@@ -144,11 +143,7 @@ int destroyed_window() {
     app->exit(st.status);
     return Ok{};
   };
-  shell::ShellConfig config;
-  config.identifier = "de.vellumo.desktop.lifecycleprobe";
-  config.product_name = "probe";
-  auto platform = shell::gtk::make_gtk_platform();
-  auto app = platform->build(std::move(builder), std::move(config));
+  auto app = build_app(std::move(builder));
   if (!app)
     return 2;
   g_timeout_add_seconds(

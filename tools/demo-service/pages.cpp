@@ -170,16 +170,6 @@ std::string css_hex(Colour c) {
   return buf;
 }
 
-std::string other_site_origin(std::string_view origin) {
-  // The service's origins are "http://HOST:PORT"; only the port is kept.
-  const std::size_t colon = origin.rfind(':');
-  const std::string_view port =
-      colon == std::string_view::npos ? std::string_view{} : origin.substr(colon + 1);
-  if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos)
-    return "http://localhost";
-  return "http://localhost:" + std::string(port);
-}
-
 std::string escape_html(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -432,14 +422,17 @@ std::string download_link_script(const std::string& href_expression, std::string
 }  // namespace
 
 std::string other_site_origin(std::string_view origin) {
-  std::string out(origin);
-  for (auto [from, to] :
-       {std::pair<std::string_view, std::string_view>{"://127.0.0.1:", "://localhost:"},
-        {"://localhost:", "://127.0.0.1:"}}) {
-    if (auto at = out.find(from); at != std::string::npos)
-      return out.replace(at, from.size(), to);
-  }
-  return out;
+  // The service's origins are "http://HOST[:PORT]" on a loopback host; the port is kept.
+  const std::size_t host_at = origin.find("://");
+  const std::string_view rest =
+      host_at == std::string_view::npos ? origin : origin.substr(host_at + 3);
+  const std::size_t colon = rest.rfind(':');
+  const bool has_port =
+      colon != std::string_view::npos && rest.find(']', colon) == std::string_view::npos;
+  const std::string_view host = has_port ? rest.substr(0, colon) : rest;
+  const std::string_view port = has_port ? rest.substr(colon) : std::string_view{};
+  const std::string_view other = host == "localhost" ? "127.0.0.1" : "localhost";
+  return "http://" + std::string(other) + std::string(port);
 }
 
 std::string downloads_page_html() {

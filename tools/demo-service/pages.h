@@ -209,7 +209,8 @@ inline constexpr Block kLargeFile = layout::grid(0, 6);  // paths::kLargeFile?mb
 }  // namespace downloads_page
 
 // The same service under the other loopback name (localhost for 127.0.0.1 and the reverse): a
-// different origin served by the same process, standing in for another site that serves files.
+// different origin served by the same process, standing in for another site that answers (unlike
+// the outside addresses), for files and for redirects alike.
 std::string other_site_origin(std::string_view origin);
 
 namespace frame_pages {
@@ -247,10 +248,6 @@ namespace bridge_page {
 inline constexpr Block kCheckAgain = layout::grid(0, 0);
 }  // namespace bridge_page
 
-// The service's own origin under the name "localhost" ("http://localhost:PORT" for
-// "http://127.0.0.1:PORT"): the same server, but another site to a client built for the literal
-// address, and one that answers, unlike the outside addresses.
-std::string other_site_origin(std::string_view origin);
 
 // Escapes &, <, >, " and ' so that the text can stand in element content or a quoted attribute.
 std::string escape_html(std::string_view text);
