@@ -248,7 +248,6 @@ namespace bridge_page {
 inline constexpr Block kCheckAgain = layout::grid(0, 0);
 }  // namespace bridge_page
 
-
 // Escapes &, <, >, " and ' so that the text can stand in element content or a quoted attribute.
 std::string escape_html(std::string_view text);
 
