@@ -21,7 +21,8 @@ void fatal_stop(std::string_view message) {
 namespace {
 
 // Workers are detached, so the only record of them is this count; it is process-wide because
-// threads are.
+// threads are. Never destroyed: a worker may still be ending while the process runs its exit
+// handlers.
 struct RunningWorkers {
   std::mutex mutex;
   std::condition_variable changed;
@@ -29,8 +30,8 @@ struct RunningWorkers {
 };
 
 RunningWorkers& running_workers() {
-  static RunningWorkers workers;
-  return workers;
+  static RunningWorkers* const workers = new RunningWorkers;
+  return *workers;
 }
 
 // Counts a worker for as long as it lives, also when its work throws.
