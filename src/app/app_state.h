@@ -21,19 +21,12 @@
 
 #include "app/fatal.h"
 #include "app/own_file.h"
+#include "core/session/main_session.h"
 #include "core/url/url.h"
 
 namespace vellumo::app {
 
-struct MainSession {
-  // These three are stored together and taken together; size and position mean nothing while
-  // reopen_url is absent.
-  std::optional<url::Url> reopen_url;
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> saved_size;
-  std::optional<std::pair<std::int32_t, std::int32_t>> saved_position;
-  bool signed_in = false;
-  bool reset_pending = false;
-};
+using session::MainSession;
 
 // Invariant: an entry exists exactly while its in_flight is above zero; its paths stay reserved
 // until then and go together.

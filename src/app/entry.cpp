@@ -114,8 +114,11 @@ int run_entry(const EntryOptions& options, shell::Platform& platform) {
     error_line(debug_form(app.error()));
     return 1;
   }
-  Result<int> ran = (*app)->run([state](shell::AppHandle& handle, const shell::RunEvent& event) {
-    handle_run_event(state, handle, event);
+  // Weak: the shell owns this handler, and the handler's workers need a shared handle.
+  std::weak_ptr<shell::AppHandle> handle = (*app)->handle();
+  Result<int> ran = (*app)->run([state, handle](shell::AppHandle&, const shell::RunEvent& event) {
+    if (std::shared_ptr<shell::AppHandle> shared = handle.lock())
+      handle_run_event(state, shared, event);
   });
   // Workers still running hold shares of the shell; they end before the shell does, unless an
   // outside process keeps one past the grace period.

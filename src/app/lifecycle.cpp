@@ -1,5 +1,6 @@
 #include "app/lifecycle.h"
 
+#include "app/signed_out_reset.h"
 #include "app/window_factory.h"
 
 namespace vellumo::app {
@@ -11,9 +12,22 @@ Result<void> setup_app(SharedState state, std::shared_ptr<shell::AppHandle> app)
   return Ok{};  // the window stays open; only this handle is dropped
 }
 
-void handle_run_event(const SharedState&, shell::AppHandle&, const shell::RunEvent& event) {
-  if (event.kind == shell::RunEventKind::ExitRequested && !event.exit_code)
-    event.prevent_exit();
+void handle_run_event(const SharedState& state, const std::shared_ptr<shell::AppHandle>& app,
+                      const shell::RunEvent& event) {
+  switch (event.kind) {
+    case shell::RunEventKind::ExitRequested:
+      if (!event.exit_code)
+        event.prevent_exit();
+      return;
+    case shell::RunEventKind::WindowDestroyed:
+      // Byte for byte: only the window labelled exactly "main" takes the others with it.
+      if (event.window_label == kMainLabel)
+        handle_main_window_destroyed(state, app);
+      return;
+    case shell::RunEventKind::Ready:
+    case shell::RunEventKind::Reopen:
+      return;
+  }
 }
 
 }  // namespace vellumo::app

@@ -1,21 +1,26 @@
 #include "app/window_hooks.h"
 
+#include "app/attachment_windows.h"
 #include "app/downloads.h"
+#include "app/signed_out_reset.h"
 
 namespace vellumo::app {
 
-// The engine's own new window is always refused; attachment windows are not built yet, so a page's
-// request for a new window opens nothing.
+// The hooks hold the shell weakly: the shell owns the window that owns them.
 shell::NewWindowHook make_new_window_hook(std::shared_ptr<shell::AppHandle> app,
                                           SharedState state) {
-  // Weak: the shell owns the window that owns this hook.
-  return [app = std::weak_ptr<shell::AppHandle>(app), state = std::move(state)](
-             const shell::NewWindowRequest&) { return shell::NewWindowAnswer::Deny; };
+  return [app = std::weak_ptr<shell::AppHandle>(app),
+          state = std::move(state)](const shell::NewWindowRequest& request) {
+    return handle_new_window_request(app, state, request);
+  };
 }
 
-// Sign-in tracking from finished loads is not in place yet; the hook only holds its share.
-shell::PageLoadHook make_page_load_hook(SharedState state) {
-  return [state = std::move(state)](const shell::PageLoadEvent&) {};
+shell::PageLoadHook make_page_load_hook(std::shared_ptr<shell::AppHandle> app, SharedState state,
+                                        std::string label) {
+  return [app = std::weak_ptr<shell::AppHandle>(app), state = std::move(state),
+          label = std::move(label)](const shell::PageLoadEvent& event) {
+    handle_page_load(state, app, label, event);
+  };
 }
 
 // The download manager's two handlers. A URL text that does not parse is refused: it cannot be

@@ -3,6 +3,7 @@
 // called by the shell on the main thread and holds its own share of AppState.
 
 #include <memory>
+#include <string>
 
 #include "app/app_state.h"
 #include "shell/app.h"
@@ -10,7 +11,9 @@
 namespace vellumo::app {
 
 shell::NewWindowHook make_new_window_hook(std::shared_ptr<shell::AppHandle> app, SharedState state);
-shell::PageLoadHook make_page_load_hook(SharedState state);
+// `label` names the window the hook is installed on.
+shell::PageLoadHook make_page_load_hook(std::shared_ptr<shell::AppHandle> app, SharedState state,
+                                        std::string label);
 shell::DownloadHooks make_download_hooks(SharedState state);
 
 }  // namespace vellumo::app

@@ -27,11 +27,16 @@ class FakeNative final : public shell::NativeWebView {
 class FakeWebView final : public shell::WebView {
  public:
   FakeWebView(std::shared_ptr<FakeShell> shell, std::string label)
-      : shell_(std::move(shell)), label_(std::move(label)) {}
+      : shell_(std::move(shell)), label_(std::move(label)), target_(shell_->window(label_)) {}
+  FakeWebView(std::shared_ptr<FakeShell> shell, std::string label, std::weak_ptr<FakeWindow> target)
+      : shell_(std::move(shell)), label_(std::move(label)), target_(std::move(target)) {}
   std::string label() const override { return label_; }
   std::shared_ptr<shell::AppHandle> app() const override { return shell_; }
   Result<std::string> current_url() const override {
-    auto w = shell_->window(label_);
+    shell_->checkpoint("current_url " + label_);
+    if (shell_->fails("current_url"))
+      return fail("web view does not answer");
+    auto w = live();
     if (!w)
       return fail("web view gone");
     return w->url;
@@ -40,7 +45,7 @@ class FakeWebView final : public shell::WebView {
     shell_->record("navigate " + label_ + " " + url);
     if (shell_->fails("navigate"))
       return fail("navigation refused");
-    auto w = shell_->window(label_);
+    auto w = live();
     if (!w)
       return fail("web view gone");
     w->url = url;
@@ -57,17 +62,24 @@ class FakeWebView final : public shell::WebView {
   }
 
  private:
+  // The window this handle was made for, while it is still the one under its label; a later
+  // window with the same label is another window.
+  std::shared_ptr<FakeWindow> live() const {
+    auto w = shell_->window(label_);
+    return w && w == target_.lock() ? w : nullptr;
+  }
   std::shared_ptr<FakeShell> shell_;
   std::string label_;
+  std::weak_ptr<FakeWindow> target_;
 };
 
 class FakeWindowHandle final : public shell::Window {
  public:
   FakeWindowHandle(std::shared_ptr<FakeShell> shell, std::string label)
-      : shell_(std::move(shell)), label_(std::move(label)) {}
+      : shell_(std::move(shell)), label_(std::move(label)), target_(shell_->window(label_)) {}
   std::string label() const override { return label_; }
   std::shared_ptr<shell::WebView> web_view() const override {
-    return std::make_shared<FakeWebView>(shell_, label_);
+    return std::make_shared<FakeWebView>(shell_, label_, target_);
   }
   Result<void> unminimize() override {
     return request("unminimize", [](FakeWindow& w) { w.minimized = false; });
@@ -79,38 +91,64 @@ class FakeWindowHandle final : public shell::Window {
     return request("focus", [](FakeWindow&) {});
   }
   Result<shell::PhysicalSize> inner_size() const override {
-    auto w = shell_->window(label_);
+    shell_->checkpoint("inner_size " + label_);
+    if (shell_->fails("inner_size"))
+      return fail("size unknown");
+    auto w = live();
     if (!w)
       return fail("window gone");
-    return shell::PhysicalSize{w->spec.inner_size.width, w->spec.inner_size.height};
+    return w->size;
   }
   Result<shell::PhysicalPosition> outer_position() const override {
-    return shell::PhysicalPosition{0, 0};
+    shell_->checkpoint("outer_position " + label_);
+    if (shell_->fails("outer_position"))
+      return fail("position unknown");
+    auto w = live();
+    if (!w)
+      return fail("window gone");
+    return w->position;
   }
-  Result<void> set_size(shell::PhysicalSize) override {
-    return request("set_size", [](FakeWindow&) {});
+  Result<void> set_size(shell::PhysicalSize size) override {
+    return request("set_size", [size](FakeWindow& w) { w.size = size; });
   }
-  Result<void> set_position(shell::PhysicalPosition) override {
-    return request("set_position", [](FakeWindow&) {});
+  Result<void> set_position(shell::PhysicalPosition position) override {
+    return request("set_position", [position](FakeWindow& w) { w.position = position; });
   }
   Result<void> destroy() override {
-    return request("destroy", [](FakeWindow&) {});
+    shell_->record("destroy " + label_);
+    shell_->checkpoint("destroy " + label_);
+    if (shell_->fails("destroy") || shell_->fails("destroy " + label_))
+      return fail("destroy refused");
+    if (!shell_->remove_window(label_, live()))
+      return fail("window gone");
+    return Ok{};
   }
 
  private:
   template <class F>
   Result<void> request(const std::string& op, F f) {
-    shell_->record(op + " " + label_);
+    shell_->checkpoint(op + " " + label_);
+    auto w = live();
+    Result<void> answer = Ok{};
     if (shell_->fails(op))
-      return fail(op + " refused");
+      answer = fail(op + " refused");
+    else if (!w)
+      answer = fail("window gone");
+    else
+      f(*w);
+    // Recorded after the change, so that a test that saw the entry also sees the change.
+    shell_->record(op + " " + label_);
+    return answer;
+  }
+  // The window this handle was made for, while it is still the one under its label; a later
+  // window with the same label is another window.
+  std::shared_ptr<FakeWindow> live() const {
     auto w = shell_->window(label_);
-    if (!w)
-      return fail("window gone");
-    f(*w);
-    return Ok{};
+    return w && w == target_.lock() ? w : nullptr;
   }
   std::shared_ptr<FakeShell> shell_;
   std::string label_;
+  std::weak_ptr<FakeWindow> target_;
 };
 
 }  // namespace
@@ -162,11 +200,88 @@ void FakeShell::pump() {
 void FakeShell::shutdown() {
   std::map<std::string, std::shared_ptr<FakeWindow>> windows;
   std::deque<std::function<void()>> posted;
+  std::map<std::string, std::shared_ptr<Gate>> gates;
+  std::function<void(const shell::RunEvent&)> handler;
   {
     std::lock_guard lock(mutex_);
     windows.swap(windows_);
     posted.swap(posted_);
+    gates.swap(gates_);
+    handler.swap(on_run_event);
   }
+  for (auto& [call, gate] : gates)
+    gate->release();
+}
+
+std::shared_ptr<Gate> FakeShell::hold(const std::string& call) {
+  auto gate = std::make_shared<Gate>();
+  std::lock_guard lock(mutex_);
+  gates_[call] = gate;
+  return gate;
+}
+
+void FakeShell::checkpoint(const std::string& call) {
+  std::shared_ptr<Gate> gate;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = gates_.find(call);
+    if (it == gates_.end())
+      return;
+    gate = it->second;
+    gates_.erase(it);
+  }
+  gate->pass();
+}
+
+bool FakeShell::remove_window(const std::string& label, const std::shared_ptr<FakeWindow>& which) {
+  {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(label);
+    if (it == windows_.end() || !which || it->second != which)
+      return false;
+    windows_.erase(it);
+    posted_.push_back([self = shared_from_this(), label] {
+      shell::RunEvent event;
+      event.kind = shell::RunEventKind::WindowDestroyed;
+      event.window_label = label;
+      if (self->on_run_event)
+        self->on_run_event(event);
+    });
+  }
+  return true;
+}
+
+void FakeShell::close_by_user(const std::string& label) {
+  record("user closes " + label);
+  (void)remove_window(label, window(label));
+}
+
+void FakeShell::finish_load(const std::string& label, const std::string& url) {
+  auto w = window(label);
+  if (!w)
+    return;
+  w->url = url;
+  if (w->spec.on_page_load)
+    w->spec.on_page_load(shell::PageLoadEvent{shell::PageLoadPhase::Finished, url});
+}
+
+bool Gate::wait_arrived(std::chrono::milliseconds deadline) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, deadline, [&] { return arrived_; });
+}
+
+void Gate::release() {
+  std::lock_guard lock(mutex_);
+  released_ = true;
+  changed_.notify_all();
+}
+
+void Gate::pass() {
+  std::unique_lock lock(mutex_);
+  arrived_ = true;
+  changed_.notify_all();
+  // A test that never releases fails by its own deadline; the worker then goes on.
+  changed_.wait_for(lock, std::chrono::seconds(10), [&] { return released_; });
 }
 
 Result<std::shared_ptr<shell::Window>> FakeShell::build_window(shell::WindowSpec spec) {
@@ -175,6 +290,7 @@ Result<std::shared_ptr<shell::Window>> FakeShell::build_window(shell::WindowSpec
     return fail("window could not be built");
   auto w = std::make_shared<FakeWindow>();
   w->url = spec.url;
+  w->size = shell::PhysicalSize{spec.inner_size.width, spec.inner_size.height};
   if (!drop_inner_delegates)
     w->current = w->inner;
   std::string label = spec.label;

@@ -3,7 +3,9 @@
 // The thread that creates the FakeShell is its main thread; posted tasks run when the test pumps.
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,9 +45,29 @@ class RecordingDelegate final : public shell::NavigationDelegate {
   }
 };
 
+// Holds a worker at a named call of the fake shell ("inner_size main", "destroy main", ...) until
+// the test releases it; waits have deadlines so that a broken test fails instead of hanging.
+class Gate {
+ public:
+  // Test thread: true once a worker waits at the gate.
+  bool wait_arrived(std::chrono::milliseconds deadline);
+  void release();
+  // Worker thread.
+  void pass();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool arrived_ = false;
+  bool released_ = false;
+};
+
 struct FakeWindow {
   shell::WindowSpec spec;
   std::string url;
+  // Physical pixels, at scale 1: the spec's inner size until set_size.
+  shell::PhysicalSize size;
+  shell::PhysicalPosition position;
   std::shared_ptr<RecordingDelegate> inner = std::make_shared<RecordingDelegate>();
   std::shared_ptr<shell::NavigationDelegate> current;
   bool minimized = false;
@@ -66,9 +88,25 @@ class FakeShell final : public shell::AppHandle, public std::enable_shared_from_
   // test's shell is only freed after this.
   void shutdown();
 
-  // Failure injection: the next matching calls fail with this text.
-  std::set<std::string>
-      failing;  // "build", "with_native", "navigate", "unminimize", "show", "focus"
+  // Failure injection: the matching calls fail. "build", "with_native", "navigate", "unminimize",
+  // "show", "focus", "inner_size", "outer_position", "set_size", "set_position", "destroy",
+  // "current_url".
+  std::set<std::string> failing;
+  // Delivered, through pump(), for every destroyed window, as the real shell reports one on the
+  // main thread.
+  std::function<void(const shell::RunEvent&)> on_run_event;
+
+  // Holds the next call named `call` ("OP LABEL") at its start until the gate is released.
+  std::shared_ptr<Gate> hold(const std::string& call);
+  // The user closes the window: it goes away and its destruction is reported, as for destroy().
+  void close_by_user(const std::string& label);
+  // Main thread: the page of `label` finished loading `url`; the window shows it from now on.
+  void finish_load(const std::string& label, const std::string& url);
+  // Where a call is held, if a test asked to; any thread.
+  void checkpoint(const std::string& call);
+  // Removes `which` if it is still the window under `label`, and reports its destruction; any
+  // thread.
+  bool remove_window(const std::string& label, const std::shared_ptr<FakeWindow>& which);
   bool drop_inner_delegates = false;  // windows are built without a shell delegate
   int exit_status = -1;
 
@@ -101,6 +139,7 @@ class FakeShell final : public shell::AppHandle, public std::enable_shared_from_
   std::map<std::string, std::shared_ptr<FakeWindow>> windows_;
   std::deque<std::function<void()>> posted_;
   std::vector<std::string> opened_;
+  std::map<std::string, std::shared_ptr<Gate>> gates_;
 };
 
 // Owns a test's FakeShell and shuts it down at the end of the scope.

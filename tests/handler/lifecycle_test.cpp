@@ -19,7 +19,7 @@ TEST(RunEvents, OnlyAnExitWithoutAStatusIsPrevented) {
     event.kind = shell::RunEventKind::ExitRequested;
     event.exit_code = c.code;
     event.prevent_exit_flag = &prevented;
-    handle_run_event(nullptr, *shell, event);
+    handle_run_event(nullptr, shell, event);
     EXPECT_EQ(prevented, c.prevented) << c.code.value_or(-1);
   }
 }
