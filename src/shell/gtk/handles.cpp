@@ -123,8 +123,11 @@ class GtkWindowHandle final : public Window {
   Result<void> set_size(PhysicalSize size) override {
     return act([size](WindowRecord& r) {
       int scale = gtk_widget_get_scale_factor(GTK_WIDGET(r.window.get()));
+      // The default size is what the window comes back with if it is shown again; a window that
+      // is already shown keeps its size unless the display server is asked directly.
       gtk_window_set_default_size(r.window.get(), static_cast<int>(size.width) / scale,
                                   static_cast<int>(size.height) / scale);
+      (void)x11_resize(r.window.get(), size);
     });
   }
   Result<void> set_position(PhysicalPosition position) override {

@@ -4,6 +4,9 @@
 #include <X11/Xlib.h>
 #include <gdk/x11/gdkx.h>
 
+#include <array>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace vellumo::shell::gtk {
@@ -46,6 +49,34 @@ void set_window_icon(GtkWindow* window, const WindowIconImage& icon) {
                   static_cast<int>(data.size()));
 }
 
+namespace {
+
+// The window manager's frame around the window (left, right, top, bottom), or none without a
+// window manager or before it has framed the window.
+std::optional<std::array<long, 4>> frame_extents(const X11Window& x) {
+  Atom extents = XInternAtom(x.display, "_NET_FRAME_EXTENTS", True);
+  if (extents == None)
+    return std::nullopt;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x.display, x.xid, extents, 0, 4, False, XA_CARDINAL, &type, &format,
+                         &count, &after, &data) != Success) {
+    return std::nullopt;
+  }
+  std::unique_ptr<unsigned char, int (*)(void*)> owned(data, XFree);
+  if (type != XA_CARDINAL || format != 32 || count != 4 || data == nullptr)
+    return std::nullopt;
+  const auto* v = reinterpret_cast<const long*>(data);
+  return std::array<long, 4>{v[0], v[1], v[2], v[3]};
+}
+
+}  // namespace
+
+// The outer position is that of the frame's upper-left corner, decorations included, which is
+// also where a move request with the window's (north-west) gravity puts the frame: what is read
+// here can be given back to x11_move unchanged.
 Result<PhysicalPosition> x11_outer_position(GtkWindow* window) {
   std::optional<X11Window> x = x11_window(window);
   if (!x)
@@ -53,7 +84,20 @@ Result<PhysicalPosition> x11_outer_position(GtkWindow* window) {
   int rx = 0, ry = 0;
   ::Window child = 0;
   XTranslateCoordinates(x->display, x->xid, DefaultRootWindow(x->display), 0, 0, &rx, &ry, &child);
+  if (auto frame = frame_extents(*x)) {
+    rx -= static_cast<int>((*frame)[0]);
+    ry -= static_cast<int>((*frame)[2]);
+  }
   return PhysicalPosition{rx, ry};
+}
+
+bool x11_resize(GtkWindow* window, PhysicalSize size) {
+  std::optional<X11Window> x = x11_window(window);
+  if (!x || size.width == 0 || size.height == 0)
+    return false;
+  XResizeWindow(x->display, x->xid, size.width, size.height);
+  XFlush(x->display);
+  return true;
 }
 
 Result<void> x11_move(GtkWindow* window, PhysicalPosition position) {

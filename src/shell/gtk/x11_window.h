@@ -13,5 +13,8 @@ namespace vellumo::shell::gtk {
 void set_window_icon(GtkWindow* window, const WindowIconImage& icon);
 Result<PhysicalPosition> x11_outer_position(GtkWindow* window);
 Result<void> x11_move(GtkWindow* window, PhysicalPosition position);
+// Resizes a mapped window as the window manager would; false when the window is not an X11 one.
+// GTK 4 has no request of its own to resize a window that is already shown.
+bool x11_resize(GtkWindow* window, PhysicalSize size);
 
 }  // namespace vellumo::shell::gtk

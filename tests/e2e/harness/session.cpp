@@ -135,7 +135,9 @@ Result<void> make_dirs(const std::vector<fs::path>& dirs) {
 // The window manager's whole configuration. Focus goes to new windows and to a clicked window,
 // never to the window under the pointer; a window is placed where it asks to be, or at the
 // pointer; no keyboard binding at all, so every key reaches the client; the mouse only focuses,
-// raises, moves and presses the frame's buttons; no root menu.
+// raises, moves and presses the frame's buttons; no root menu. No binding in the "Frame" context:
+// that context covers the client area too, and a button grab there swallows the synthetic clicks
+// the tests send to pages.
 std::string openbox_configuration() {
   return R"(<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
@@ -150,9 +152,6 @@ std::string openbox_configuration() {
   <keyboard></keyboard>
   <mouse>
     <dragThreshold>4</dragThreshold>
-    <context name="Frame">
-      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
-    </context>
     <context name="Client">
       <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
       <mousebind button="Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>

@@ -212,6 +212,54 @@ Result<std::string> window_title(const Session& session, WindowId window) {
   return name;
 }
 
+Result<Geometry> outer_geometry(const Session& session, WindowId window) {
+  auto geometry = window_geometry(session, window);
+  if (!geometry) {
+    return geometry;
+  }
+  auto prop = run_ok(session, {"xprop", "-id", id_text(window), "_NET_FRAME_EXTENTS"});
+  if (!prop) {
+    return fail(prop.error());
+  }
+  // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom", or "not found."
+  auto at = prop->out.find(" = ");
+  if (at == std::string::npos) {
+    return geometry;
+  }
+  std::vector<int> extents;
+  std::istringstream in(prop->out.substr(at + 3));
+  for (std::string item; std::getline(in, item, ',');) {
+    auto value = leading_int(item);
+    if (!value) {
+      return fail("unreadable frame extents: " + prop->out);
+    }
+    extents.push_back(*value);
+  }
+  if (extents.size() != 4) {
+    return fail("unreadable frame extents: " + prop->out);
+  }
+  geometry->x -= extents[0];
+  geometry->y -= extents[2];
+  return geometry;
+}
+
+Result<void> activate_window(const Session& session, WindowId window) {
+  auto result = run_ok(session, {"xdotool", "windowactivate", "--sync", id_text(window)});
+  if (!result) {
+    return fail(result.error());
+  }
+  return Ok{};
+}
+
+Result<void> move_window(const Session& session, WindowId window, int x, int y) {
+  auto result = run_ok(
+      session, {"xdotool", "windowmove", id_text(window), std::to_string(x), std::to_string(y)});
+  if (!result) {
+    return fail(result.error());
+  }
+  return Ok{};
+}
+
 Result<void> request_window_size(const Session& session, WindowId window, int width, int height) {
   auto result = run_ok(session, {"xdotool", "windowsize", id_text(window), std::to_string(width),
                                  std::to_string(height)});

@@ -48,6 +48,14 @@ Result<void> wait_for_no_window(const Session& session, const std::string& title
                                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 Result<Geometry> window_geometry(const Session& session, WindowId window);
+// The window with the window manager's frame: x and y of the frame's upper-left corner, the inner
+// size. Without a frame (no window manager) the same as window_geometry.
+Result<Geometry> outer_geometry(const Session& session, WindowId window);
+// Raises the window and gives it the keyboard focus through the window manager, as a click on its
+// title bar would; returns once the window manager has done it.
+Result<void> activate_window(const Session& session, WindowId window);
+// Asks for the frame's upper-left corner at (x, y), as a user dragging the title bar would.
+Result<void> move_window(const Session& session, WindowId window, int x, int y);
 Result<SizeHints> size_hints(const Session& session, WindowId window);
 Result<std::string> window_title(const Session& session, WindowId window);
 
