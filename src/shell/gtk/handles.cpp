@@ -121,14 +121,20 @@ class GtkWindowHandle final : public Window {
         core_, label_, id_, [](WindowRecord& r) { return x11_outer_position(r.window.get()); });
   }
   Result<void> set_size(PhysicalSize size) override {
-    return act([size](WindowRecord& r) {
-      int scale = gtk_widget_get_scale_factor(GTK_WIDGET(r.window.get()));
+    auto r = with_record<Ok>(core_, label_, id_, [size](WindowRecord& w) -> Result<Ok> {
+      GtkWidget* widget = GTK_WIDGET(w.window.get());
+      int scale = gtk_widget_get_scale_factor(widget);
       // The default size is what the window comes back with if it is shown again; a window that
       // is already shown keeps its size unless the display server is asked directly.
-      gtk_window_set_default_size(r.window.get(), static_cast<int>(size.width) / scale,
+      gtk_window_set_default_size(w.window.get(), static_cast<int>(size.width) / scale,
                                   static_cast<int>(size.height) / scale);
-      (void)x11_resize(r.window.get(), size);
+      if (!x11_resize(w.window.get(), size) && gtk_widget_get_mapped(widget))
+        return fail(Error{"window size cannot be changed on this display"});
+      return Ok{};
     });
+    if (!r)
+      return fail(r.error());
+    return Ok{};
   }
   Result<void> set_position(PhysicalPosition position) override {
     auto r = with_record<Ok>(core_, label_, id_, [position](WindowRecord& w) -> Result<Ok> {
