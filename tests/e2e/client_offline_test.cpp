@@ -69,20 +69,6 @@ std::optional<Rect> offline_button(const Image& image) {
   return box;
 }
 
-// WebKit's web content processes among the client's process group.
-std::vector<pid_t> web_processes(pid_t group) {
-  std::vector<pid_t> out;
-  for (pid_t pid : processes_in_group(group)) {
-    const std::string comm =
-        read_file(std::filesystem::path("/proc") / std::to_string(pid) / "comm");
-    // comm is cut at 15 characters: "WebKitWebProces".
-    if (comm.rfind("WebKitWebProc", 0) == 0) {
-      out.push_back(pid);
-    }
-  }
-  return out;
-}
-
 class OfflinePageTest : public ClientTest {
  protected:
   // Polls screenshots until the offline page shows; where its button is. Keeps the last
@@ -133,7 +119,7 @@ class OfflinePageTest : public ClientTest {
     std::vector<pid_t> found;
     poll_until(
         [&] {
-          found = web_processes(client_->pid());
+          found = web_content_processes(client_->pid());
           return found.size() == 1;
         },
         kPageTimeout, 50ms);
@@ -148,7 +134,7 @@ class OfflinePageTest : public ClientTest {
     std::vector<pid_t> found;
     poll_until(
         [&] {
-          found = web_processes(client_->pid());
+          found = web_content_processes(client_->pid());
           return found.size() == 1 && found.front() != gone;
         },
         kPageTimeout, 50ms);
@@ -384,7 +370,7 @@ TEST_F(OfflinePageTest, WebContentThatKeepsEndingIsRestartedThreeTimes) {
   ASSERT_EQ(::kill(*web, SIGKILL), 0);
   ASSERT_TRUE(poll_until([&] { return gone_or_zombie(*web); }, 5s));
   std::this_thread::sleep_for(kQuiet);
-  EXPECT_TRUE(web_processes(client_->pid()).empty())
+  EXPECT_TRUE(web_content_processes(client_->pid()).empty())
       << "a fourth web content process started for the offline page";
   EXPECT_EQ(client_stderr(),
             "Vellumo stopped reloading the offline page: the web content process keeps ending\n");

@@ -87,6 +87,8 @@ Result<void> AppCore::start() {
     return fail(Error{std::string("cannot open a display (DISPLAY=") + (display ? display : "") +
                       ", WAYLAND_DISPLAY=" + (wayland ? wayland : "") + ")"});
   }
+  // Before anything draws: the first window fixes the toolkit's renderer.
+  rendering_ = apply_rendering_choice();
   // Single-instance handling is the product's own matter, so GLib's uniqueness stays off here.
   app_ =
       GObjectPtr<GtkApplication>::adopt(gtk_application_new(id.c_str(), G_APPLICATION_NON_UNIQUE));

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/rendering.h"
 #include "shell/platform.h"
 
 namespace vellumo::shell::gtk {
@@ -48,6 +49,7 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   void claim_download(WindowRecord& record, WebKitDownload* download);
   void download_ended(DownloadRecord* record);
   const ShellConfig& config() const { return config_; }
+  const AppliedRendering& rendering() const { return rendering_; }
   void emit(const RunEvent& event);
 
  private:
@@ -64,6 +66,7 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
                                   gpointer self);
 
   ShellConfig config_;
+  AppliedRendering rendering_;
   AppBuilder builder_;
   std::thread::id main_thread_;
   GObjectPtr<GtkApplication> app_;

@@ -16,6 +16,10 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
 
   GObjectPtr<WebKitSettings> settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   webkit_settings_set_enable_developer_extras(settings.get(), spec.devtools);
+  if (core.rendering().settings.never_accelerate_views) {
+    webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   if (core.config().mock_capture_devices) {
     webkit_settings_set_enable_media_stream(settings.get(), TRUE);
     webkit_settings_set_enable_mock_capture_devices(settings.get(), TRUE);

@@ -44,6 +44,32 @@ bool gone_or_zombie(pid_t pid) {
   return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
 }
 
+std::vector<pid_t> web_content_processes(pid_t group) {
+  std::vector<pid_t> out;
+  for (pid_t pid : processes_in_group(group)) {
+    const std::string comm = read_file("/proc/" + std::to_string(pid) + "/comm");
+    // comm is cut at 15 characters: "WebKitWebProces".
+    if (comm.rfind("WebKitWebProc", 0) == 0) {
+      out.push_back(pid);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> thread_names(pid_t pid) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::string name = read_file(task.path() / "comm");
+    while (!name.empty() && name.back() == '\n') {
+      name.pop_back();
+    }
+    names.push_back(name);
+  }
+  return names;
+}
+
 std::size_t group_pss_kib(pid_t group) {
   std::size_t total = 0;
   for (pid_t pid : processes_in_group(group)) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace vellumo::e2e {
@@ -15,6 +16,13 @@ std::vector<pid_t> processes_in_group(pid_t group);
 // True if `pid` no longer runs: gone, or a zombie that nobody reaps (orphans of a container whose
 // first process does not collect them stay zombies).
 bool gone_or_zombie(pid_t pid);
+
+// WebKit's web content processes among them.
+std::vector<pid_t> web_content_processes(pid_t group);
+
+// The names of a process's threads, as the kernel keeps them (the last 15 characters of a name
+// WebKit gives, the first 15 of others).
+std::vector<std::string> thread_names(pid_t pid);
 
 // Proportional set size of those processes together, in KiB (shared pages counted once overall).
 std::size_t group_pss_kib(pid_t group);
