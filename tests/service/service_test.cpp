@@ -165,6 +165,18 @@ TEST_F(ServiceTest, ARedirectOverrideAnswersWithItsLocation) {
   EXPECT_EQ(again.status, 200);
 }
 
+TEST_F(ServiceTest, APageOverrideAnswersWithTheCallersPage) {
+  service_->set_page_override(std::string(paths::kDashboard), "<p>bench page</p>");
+  HttpResponse r = client_.get(url(paths::kDashboard) + "?x=1");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "<p>bench page</p>");
+  EXPECT_NE(r.headers["content-type"].find("text/html"), std::string::npos);
+  HttpResponse other = client_.get(url(paths::kLinks));
+  ASSERT_TRUE(other.ok) << other.error;
+  EXPECT_NE(other.body, "<p>bench page</p>");
+}
+
 TEST_F(ServiceTest, AHoldGivesThePathsUsualAnswerLateAndLeavesOthersAlone) {
   service_->set_hold(std::string(paths::kDashboard), 1500ms);
   auto held = std::async(std::launch::async, [origin = service_->origin()] {

@@ -26,12 +26,17 @@ struct ScriptedAnswer {
   std::optional<int> status;  // absent: the path's usual answer
   std::string location;       // sent as Location when not empty
   std::chrono::milliseconds hold{0};
+  std::optional<std::string> page;  // an HTML page of the caller's, answered with status
 };
 
 Reply scripted_reply(int status, const ScriptedAnswer& a) {
   Reply reply = status_reply(status);
   if (!a.location.empty())
     reply.headers.emplace_back("Location", a.location);
+  if (a.page) {
+    reply.content_type = "text/html; charset=utf-8";
+    reply.body = *a.page;
+  }
   return reply;
 }
 
@@ -413,19 +418,25 @@ bool DemoService::wait_for_request(std::string_view method, std::string_view pat
 
 void DemoService::set_status_override(std::string path, int status) {
   std::lock_guard lock(impl_->shared.mutex);
-  impl_->shared.overrides.insert_or_assign(std::move(path), ScriptedAnswer{status, {}, {}});
+  impl_->shared.overrides.insert_or_assign(std::move(path), ScriptedAnswer{status, {}, {}, {}});
 }
 
 void DemoService::set_redirect_override(std::string path, int status, std::string location) {
   std::lock_guard lock(impl_->shared.mutex);
   impl_->shared.overrides.insert_or_assign(std::move(path),
-                                           ScriptedAnswer{status, std::move(location), {}});
+                                           ScriptedAnswer{status, std::move(location), {}, {}});
 }
 
 void DemoService::set_hold(std::string path, std::chrono::milliseconds delay) {
   std::lock_guard lock(impl_->shared.mutex);
   impl_->shared.overrides.insert_or_assign(std::move(path),
-                                           ScriptedAnswer{std::nullopt, {}, delay});
+                                           ScriptedAnswer{std::nullopt, {}, delay, {}});
+}
+
+void DemoService::set_page_override(std::string path, std::string html) {
+  std::lock_guard lock(impl_->shared.mutex);
+  impl_->shared.overrides.insert_or_assign(std::move(path),
+                                           ScriptedAnswer{200, {}, {}, std::move(html)});
 }
 
 void DemoService::clear_overrides() {

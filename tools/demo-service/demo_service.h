@@ -59,6 +59,9 @@ class DemoService {
   // Scripted hold: that path gives its usual answer, but only `delay` after the request arrived;
   // the service keeps answering everything else meanwhile.
   void set_hold(std::string path, std::chrono::milliseconds delay);
+  // Scripted page: that path answers 200 with `html` (for instance a page that reports its own
+  // load event to /report, for timing a client from outside).
+  void set_page_override(std::string path, std::string html);
   void clear_overrides();
 
   struct Impl;
