@@ -54,6 +54,7 @@ struct Run {
   double seconds = 0;
   std::size_t pss_kib = 0;
   std::optional<std::size_t> pss_with_attachments_kib;
+  std::size_t web_processes = 0;
 };
 
 std::optional<std::size_t> find_request(const demo::DemoService& service, std::size_t from,
@@ -111,6 +112,7 @@ std::optional<Run> run_once(demo::DemoService& service, const std::string& progr
     }
     std::this_thread::sleep_for(2s);
     run.pss_with_attachments_kib = group_pss_kib((*process)->pid());
+    run.web_processes = web_content_processes((*process)->pid()).size();
   }
   return run;
 }
@@ -143,8 +145,14 @@ int bench(int runs, int attachments) {
         return 1;
       (bare ? bare_s : client_s).push_back(run->seconds);
       (bare ? bare_mib : client_mib).push_back(static_cast<double>(run->pss_kib) / 1024);
-      if (run->pss_with_attachments_kib)
+      if (run->pss_with_attachments_kib) {
         client_att_mib.push_back(static_cast<double>(*run->pss_with_attachments_kib) / 1024);
+        std::printf(
+            "run %d client with %d attachment windows: tree PSS %.0f MiB, %zu web content "
+            "processes\n",
+            i + 1, attachments, static_cast<double>(*run->pss_with_attachments_kib) / 1024,
+            run->web_processes);
+      }
       std::printf("run %d %-6s start->loaded %.3f s, tree PSS %.0f MiB\n", i + 1,
                   bare ? "bare" : "client", run->seconds, static_cast<double>(run->pss_kib) / 1024);
     }
