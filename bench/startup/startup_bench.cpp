@@ -4,10 +4,11 @@
 // event reported to the service. Memory: PSS of the whole process tree (UI, web content and network
 // processes) 2 s after the load. Prints the medians and the client's ratios to the bare window.
 //
-//   startup_bench [--runs N] [--attachments N]
+//   startup_bench [--runs N] [--attachments N] [--client-env NAME=VALUE]...
 //
 // --attachments N also opens N attachment windows in the client (by clicking a button of the page)
-// and prints the client's tree PSS with them.
+// and prints the client's tree PSS with them. --client-env adds a variable to the client's
+// environment only (for instance VELLUMO_RENDERING=hardware, the engine's default drawing).
 
 #include <algorithm>
 #include <chrono>
@@ -68,7 +69,8 @@ std::optional<std::size_t> find_request(const demo::DemoService& service, std::s
 }
 
 std::optional<Run> run_once(demo::DemoService& service, const std::string& program,
-                            const std::vector<std::string>& argv, int attachments, int index) {
+                            const std::vector<std::string>& argv, const Environment& env,
+                            int attachments, int index) {
   SessionOptions options;
   options.name = "bench-" + program + "-" + std::to_string(index);
   options.window_manager = true;
@@ -79,7 +81,7 @@ std::optional<Run> run_once(demo::DemoService& service, const std::string& progr
   }
   const std::size_t from = service.requests().size();
   const auto start = Clock::now();
-  auto process = (*session)->launch(program, argv);
+  auto process = (*session)->launch(program, argv, env);
   if (!process) {
     std::fprintf(stderr, "launch: %s\n", process.error().message.c_str());
     return std::nullopt;
@@ -123,7 +125,7 @@ double median(std::vector<double> v) {
   return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-int bench(int runs, int attachments) {
+int bench(int runs, int attachments, const Environment& client_env) {
   demo::ServiceOptions options;
   options.port = VELLUMO_BENCH_PORT;
   auto service = demo::DemoService::start(options);
@@ -139,8 +141,9 @@ int bench(int runs, int attachments) {
     // Alternate which one goes first, so that neither always meets a warmer page cache.
     for (int k = 0; k < 2; ++k) {
       const bool bare = (i + k) % 2 == 0;
-      auto run = bare ? run_once(**service, "bare", {VELLUMO_BENCH_BARE, url}, 0, i)
-                      : run_once(**service, "client", {VELLUMO_BENCH_CLIENT}, attachments, i);
+      auto run =
+          bare ? run_once(**service, "bare", {VELLUMO_BENCH_BARE, url}, {}, 0, i)
+               : run_once(**service, "client", {VELLUMO_BENCH_CLIENT}, client_env, attachments, i);
       if (!run)
         return 1;
       (bare ? bare_s : client_s).push_back(run->seconds);
@@ -177,9 +180,13 @@ int bench(int runs, int attachments) {
 int main(int argc, char** argv) {
   int runs = 5;
   int attachments = 0;
+  vellumo::e2e::Environment client_env;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--runs" || arg == "--attachments") && i + 1 < argc) {
+    if (arg == "--client-env" && i + 1 < argc &&
+        std::string(argv[i + 1]).find('=') != std::string::npos) {
+      client_env.push_back(argv[++i]);
+    } else if ((arg == "--runs" || arg == "--attachments") && i + 1 < argc) {
       const int value = std::atoi(argv[++i]);
       if (value < 0 || (arg == "--runs" && value < 1)) {
         std::fprintf(stderr, "%s needs a number\n", arg.c_str());
@@ -187,9 +194,10 @@ int main(int argc, char** argv) {
       }
       (arg == "--runs" ? runs : attachments) = value;
     } else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--attachments N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--attachments N] [--client-env NAME=VALUE]...\n",
+                   argv[0]);
       return 2;
     }
   }
-  return vellumo::e2e::bench(runs, attachments);
+  return vellumo::e2e::bench(runs, attachments, client_env);
 }
