@@ -103,8 +103,13 @@ inline constexpr std::string_view kLeaving = "leaving";
 inline constexpr std::string_view kRetrying = "retrying";
 }  // namespace report_kinds
 
-// The name of the session cookie that POST /login sets and /logout clears.
+// The name of the sign-in cookie that POST /login sets and /logout clears. It lasts
+// kSessionCookieMaxAge, across restarts of a client that keeps cookies as a browser does.
 inline constexpr std::string_view kSessionCookie = "vellumo_session";
+inline constexpr std::chrono::seconds kSessionCookieMaxAge{86400};
+// A cookie that POST /login sets without Max-Age or Expires: it belongs to one browser session and
+// must be gone when the client starts again.
+inline constexpr std::string_view kVisitCookie = "vellumo_visit";
 // /slow and /files/slow.txt never wait longer than this, whatever the query asks for.
 inline constexpr std::chrono::milliseconds kSlowCap{30000};
 inline constexpr std::chrono::milliseconds kSlowDefault{2000};
