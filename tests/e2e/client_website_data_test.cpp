@@ -7,6 +7,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "client_fixture.h"
 #include "core/config/config_values.h"
 #include "harness/deadline.h"
+#include "harness/gtest_support.h"
 #include "harness/process_stats.h"
 #include "sessions.h"
 
@@ -128,6 +130,43 @@ TEST_F(WebsiteDataTest, WindowsCarryTheApplicationIdAsTheirClass) {
   ASSERT_TRUE(xprop->status.exited_with(0)) << xprop->err;
   EXPECT_NE(xprop->out.find("\"" + application_id() + "\""), std::string::npos) << xprop->out;
 }
+
+struct UnusableDataHome {
+  const char* name;
+  // The value of XDG_DATA_HOME, with "ROOT" standing for the session's folder.
+  const char* data_home;
+  friend void PrintTo(const UnusableDataHome& c, std::ostream* os) { *os << c.data_home; }
+};
+
+class WithoutItsDataFolder : public ::testing::TestWithParam<UnusableDataHome> {};
+
+// Without a folder of its own for website data the client does not start at all, rather than keep
+// the user's sign-in somewhere else or nowhere: one "Error: " line, status 1, like any failed
+// start.
+TEST_P(WithoutItsDataFolder, OneErrorLineAndStatus1) {
+  SessionOptions options;
+  options.name = current_test_name();
+  auto session = Session::start(options);
+  ASSERT_TRUE(session) << session.error().message;
+  const fs::path blocker = (*session)->root() / "a-file";
+  ASSERT_TRUE(write_file(blocker, "not a folder\n"));
+  std::string data_home = GetParam().data_home;
+  if (data_home.starts_with("ROOT"))
+    data_home = (*session)->root().string() + data_home.substr(4);
+  auto client = (*session)->launch("client", {VELLUMO_E2E_CLIENT}, {"XDG_DATA_HOME=" + data_home});
+  ASSERT_TRUE(client) << client.error().message;
+  auto exit = (*client)->wait_exit(30s);
+  ASSERT_TRUE(exit) << "the client did not end";
+  EXPECT_TRUE(exit->exited_with(1)) << describe(*exit);
+  const std::string err = (*client)->stderr_text();
+  EXPECT_EQ(err.rfind("Error: ", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(DataHomes, WithoutItsDataFolder,
+                         ::testing::Values(UnusableDataHome{"BelowAFile", "ROOT/a-file/share"},
+                                           UnusableDataHome{"Relative", "relative/share"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct SignalCase {
   const char* name;
