@@ -61,6 +61,28 @@ class WebsiteDataTest : public ClientTest {
     return std::nullopt;
   }
 
+  // The website data folders exist under the application's own name, owner-only, and no folder of
+  // the engine's default session, which every program on the engine shares, does.
+  void expect_own_folders_only() {
+    ASSERT_FALSE(data_home().empty());
+    ASSERT_FALSE(cache_home().empty());
+    for (const fs::path& folder :
+         {data_home() / application_id(), cache_home() / application_id()}) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder << ": " << strerror(errno);
+      EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
+      EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+    }
+    // The engine names its default folders after itself ("webkitgtk", "webkitgtk-6.0").
+    for (const fs::path& base : {data_home(), cache_home()}) {
+      for (const auto& entry : fs::directory_iterator(base))
+        EXPECT_EQ(entry.path().filename().string().find("webkit"), std::string::npos)
+            << entry.path();
+    }
+  }
+  fs::path data_home() const { return environment_value(*session_, "XDG_DATA_HOME"); }
+  fs::path cache_home() const { return environment_value(*session_, "XDG_CACHE_HOME"); }
+
   // Ends the client with `signum` sent to it alone (not its group), as a desktop session or a
   // terminal does, and expects the program's own end: status 0 within the deadline.
   void end_with(int signum) {
@@ -105,20 +127,25 @@ TEST_F(WebsiteDataTest, SignInSurvivesARestartAndTheSessionCookieDoesNot) {
   EXPECT_EQ(demo::cookie_value(*again, demo::kVisitCookie), std::nullopt) << "Cookie: " << *again;
   EXPECT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard-after-restart"));
 
-  const fs::path data_home = environment_value(*session_, "XDG_DATA_HOME");
-  const fs::path cache_home = environment_value(*session_, "XDG_CACHE_HOME");
-  ASSERT_FALSE(data_home.empty());
-  ASSERT_FALSE(cache_home.empty());
-  for (const fs::path& folder : {data_home / application_id(), cache_home / application_id()}) {
-    struct stat st {};
-    ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder << ": " << strerror(errno);
-    EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
-    EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
-  }
-  EXPECT_TRUE(fs::exists(data_home / application_id() / "cookies.sqlite"));
-  // Nothing in the folders that every program on the engine's default session shares.
-  for (const fs::path& shared : {data_home / "webkitgtk", cache_home / "webkitgtk"})
-    EXPECT_FALSE(fs::exists(shared)) << shared;
+  ASSERT_NO_FATAL_FAILURE(expect_own_folders_only());
+  EXPECT_TRUE(fs::exists(data_home() / application_id() / "cookies.sqlite"));
+}
+
+// What a page keeps in local storage is there on the next run, after a SIGTERM right behind the
+// write, and it is kept in this application's folders, not in those of the engine's default
+// session (which any other program on the engine shares).
+TEST_F(WebsiteDataTest, LocalStorageSurvivesASigtermAndARestart) {
+  service_->set_redirect_override(std::string(demo::paths::kDashboard), 303,
+                                  std::string(demo::paths::kStorage));
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  EXPECT_EQ(wait_for_report(std::string(demo::report_kinds::kStorage), 0, nullptr), "none");
+  ASSERT_NO_FATAL_FAILURE(end_with(SIGTERM));
+
+  const std::size_t before_restart = service_->requests().size();
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  EXPECT_EQ(wait_for_report(std::string(demo::report_kinds::kStorage), before_restart, nullptr),
+            std::string(demo::report_kinds::kStoredValue));
+  ASSERT_NO_FATAL_FAILURE(expect_own_folders_only());
 }
 
 // The windows carry the application id as their X11 class, the name the desktop entry has, so

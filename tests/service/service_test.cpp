@@ -222,6 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RouteCase{"login", "/login", 200, kHtml, "action=\"/login\""},
         RouteCase{"dashboard", "/dashboard", 200, kHtml, "href=\"/logout\""},
+        RouteCase{"storage", "/dashboard/storage", 200, kHtml,
+                  "localStorage.setItem('vellumo-demo', 'kept')"},
         RouteCase{"below_dashboard", "/dashboard/tickets/5", 200, kHtml,
                   "Dashboard /dashboard/tickets/5"},
         RouteCase{"dashboards_is_not_the_dashboard", "/dashboards", 404, kHtml, "/dashboards"},

@@ -150,6 +150,9 @@ Reply dashboard(const RecordedRequest& request, const SessionTable& sessions,
   if (path == paths::kFrameRedirecting) {
     return html(200, frame_redirecting_page_html());
   }
+  if (path == paths::kStorage) {
+    return html(200, storage_page_html());
+  }
   if (path == paths::kNavigations) {
     return html(200, navigations_page_html());
   }
