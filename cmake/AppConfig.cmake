@@ -1,15 +1,13 @@
-# Reads the application configuration file (JSON) at configure time and writes the C++ source that
-# carries its values into the program. Nothing is read from the file at run time.
-#
-# Settings that the GTK shell cannot honour (declared windows, capabilities, a tray icon, a global
-# script object, the local-file scheme, extra asset headers) stop configuration instead of being
-# dropped silently: every window is made in code and pages get no channel to native code.
+# Reads the application configuration file (JSON) at configure time: the settings this program has
+# (identity, version, package information, the folder of built-in pages, icons). It writes the C++
+# source that carries them into the program and tells the desktop integration what to name things.
+# Nothing is read from the file at run time. A member the program does not know stops configuration:
+# a misspelt or foreign setting would otherwise be dropped without a word.
 
 include_guard(GLOBAL)
 
 # Reads the member at the JSON path ARGN of `json` into `out`, after checking that its type is one of
-# `types` (a ;-list of NULL, NUMBER, STRING, BOOLEAN, ARRAY, OBJECT). A NULL value reads as the text
-# "NULL"; `out_type` receives the type.
+# `types` (a ;-list of NULL, NUMBER, STRING, BOOLEAN, ARRAY, OBJECT); `out_type` receives the type.
 function(_vellumo_conf_get json file types out out_type)
   string(JOIN "." where ${ARGN})
   string(JSON type ERROR_VARIABLE err TYPE "${json}" ${ARGN})
@@ -20,13 +18,26 @@ function(_vellumo_conf_get json file types out out_type)
     string(REPLACE ";" " or " wanted "${types}")
     message(FATAL_ERROR "${file}: '${where}' must be ${wanted}, not ${type}")
   endif()
-  if(type STREQUAL "NULL")
-    set(value "NULL")
-  else()
-    string(JSON value GET "${json}" ${ARGN})
-  endif()
+  string(JSON value GET "${json}" ${ARGN})
   set(${out} "${value}" PARENT_SCOPE)
   set(${out_type} "${type}" PARENT_SCOPE)
+endfunction()
+
+# Stops configuration when the object at the JSON path ARGN has a member not in `known`.
+function(_vellumo_conf_only json file known)
+  string(JSON count LENGTH "${json}" ${ARGN})
+  if(count EQUAL 0)
+    return()
+  endif()
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON name MEMBER "${json}" ${ARGN} ${i})
+    if(NOT name IN_LIST known)
+      string(JOIN "." where ${ARGN} "${name}")
+      string(REPLACE ";" ", " names "${known}")
+      message(FATAL_ERROR "${file}: '${where}' is not a setting of this program (known: ${names})")
+    endif()
+  endforeach()
 endfunction()
 
 # A C++ raw string literal of `text`. The delimiter cannot clash with any value we accept.
@@ -38,126 +49,116 @@ function(_vellumo_cxx_literal text out)
   set(${out} "R\"vellumo(${text})vellumo\"" PARENT_SCOPE)
 endfunction()
 
-# `std::nullopt`, or the literal of the string, for a member that is a string or null.
-function(_vellumo_conf_optional_text json file out)
-  _vellumo_conf_get("${json}" "${file}" "STRING;NULL" value type ${ARGN})
-  if(type STREQUAL "NULL")
-    set(${out} "std::nullopt" PARENT_SCOPE)
-  else()
-    _vellumo_cxx_literal("${value}" literal)
-    set(${out} "std::optional<std::string_view>{${literal}}" PARENT_SCOPE)
-  endif()
-endfunction()
-
-function(_vellumo_conf_text json file out)
-  _vellumo_conf_get("${json}" "${file}" "STRING" value type ${ARGN})
-  _vellumo_cxx_literal("${value}" literal)
-  set(${out} "${literal}" PARENT_SCOPE)
-endfunction()
-
-function(_vellumo_conf_bool json file out)
-  _vellumo_conf_get("${json}" "${file}" "BOOLEAN" value type ${ARGN})
-  if(value)
-    set(${out} "true" PARENT_SCOPE)
-  else()
-    set(${out} "false" PARENT_SCOPE)
-  endif()
-endfunction()
-
-# Stops configuration unless the member is null or an empty array or object.
-function(_vellumo_conf_require_empty json file why)
-  _vellumo_conf_get("${json}" "${file}" "NULL;ARRAY;OBJECT" value type ${ARGN})
-  if(type STREQUAL "NULL")
-    return()
-  endif()
-  string(JSON length LENGTH "${json}" ${ARGN})
-  if(NOT length EQUAL 0)
-    string(JOIN "." where ${ARGN})
-    message(FATAL_ERROR "${file}: '${where}' must be empty: ${why}")
-  endif()
-endfunction()
-
-# vellumo_generate_app_config(CONFIG <json file> TEMPLATE <.cpp.in> OUTPUT <.cpp>
-#                             [BASE_DIR <dir>] [FRONTEND_DIST_VAR <variable>])
-# Writes OUTPUT from TEMPLATE and makes the build re-run configuration when CONFIG changes. Paths in
-# the file are relative to BASE_DIR (default: the top of the source tree). The absolute path of the
-# front-end directory is returned in FRONTEND_DIST_VAR.
-function(vellumo_generate_app_config)
-  cmake_parse_arguments(arg "" "CONFIG;TEMPLATE;OUTPUT;BASE_DIR;FRONTEND_DIST_VAR" "" ${ARGN})
-  set(file "${arg_CONFIG}")
-  set(base_dir "${CMAKE_SOURCE_DIR}")
-  if(arg_BASE_DIR)
-    set(base_dir "${arg_BASE_DIR}")
-  endif()
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}" "${arg_TEMPLATE}")
+# Reads and checks the whole file. Sets, in the caller's scope, VELLUMO_APP_PRODUCT_NAME,
+# VELLUMO_APP_ID, VELLUMO_APP_VERSION, VELLUMO_APP_PACKAGE_NAME, VELLUMO_APP_AUTHORS,
+# VELLUMO_APP_DESCRIPTION, VELLUMO_APP_PAGES (as written) and VELLUMO_APP_PAGES_DIR (absolute),
+# VELLUMO_APP_ICONS (as written, a ;-list) and VELLUMO_APP_ICON (the absolute path of the first PNG
+# icon, or empty).
+function(_vellumo_read_app_config file base_dir)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
   file(READ "${file}" json)
   string(JSON top_type ERROR_VARIABLE err TYPE "${json}")
   if(err OR NOT top_type STREQUAL "OBJECT")
     message(FATAL_ERROR "${file}: not a JSON object (${err})")
   endif()
+  _vellumo_conf_only("${json}" "${file}"
+                     "product_name;identifier;version;package;built_in_pages;icons")
 
-  _vellumo_conf_text("${json}" "${file}" VELLUMO_CONF_PRODUCT_NAME productName)
-  _vellumo_conf_text("${json}" "${file}" VELLUMO_CONF_VERSION version)
-  _vellumo_conf_text("${json}" "${file}" VELLUMO_CONF_IDENTIFIER identifier)
+  _vellumo_conf_get("${json}" "${file}" "STRING" product_name type product_name)
   _vellumo_conf_get("${json}" "${file}" "STRING" identifier type identifier)
   if(NOT identifier MATCHES "^[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$")
     message(FATAL_ERROR "${file}: 'identifier' must be in reverse-domain form, not '${identifier}'")
   endif()
-  _vellumo_conf_text("${json}" "${file}" VELLUMO_CONF_PACKAGE_NAME package packageName)
-  _vellumo_conf_text("${json}" "${file}" VELLUMO_CONF_AUTHORS package authors)
-  _vellumo_conf_text("${json}" "${file}" VELLUMO_CONF_DESCRIPTION package description)
+  _vellumo_conf_get("${json}" "${file}" "STRING" version type version)
 
-  _vellumo_conf_optional_text("${json}" "${file}" VELLUMO_CONF_DEV_URL build devUrl)
-  _vellumo_conf_text("${json}" "${file}" VELLUMO_CONF_FRONTEND_DIST build frontendDist)
-  _vellumo_conf_get("${json}" "${file}" "STRING" frontend_dist type build frontendDist)
-  get_filename_component(frontend_dir "${frontend_dist}" ABSOLUTE BASE_DIR "${base_dir}")
-  if(NOT IS_DIRECTORY "${frontend_dir}")
-    message(FATAL_ERROR "${file}: 'build.frontendDist' names no directory: ${frontend_dir}")
+  _vellumo_conf_get("${json}" "${file}" "OBJECT" ignored type package)
+  _vellumo_conf_only("${json}" "${file}" "name;authors;description" package)
+  _vellumo_conf_get("${json}" "${file}" "STRING" package_name type package name)
+  _vellumo_conf_get("${json}" "${file}" "STRING" authors type package authors)
+  _vellumo_conf_get("${json}" "${file}" "STRING" description type package description)
+
+  _vellumo_conf_get("${json}" "${file}" "STRING" pages type built_in_pages)
+  get_filename_component(pages_dir "${pages}" ABSOLUTE BASE_DIR "${base_dir}")
+  if(NOT IS_DIRECTORY "${pages_dir}")
+    message(FATAL_ERROR "${file}: 'built_in_pages' names no directory: ${pages_dir}")
   endif()
 
-  _vellumo_conf_require_empty("${json}" "${file}" "every window is made in code" app windows)
-  _vellumo_conf_bool("${json}" "${file}" with_global_api app withGlobalApi)
-  if(with_global_api)
-    message(FATAL_ERROR "${file}: 'app.withGlobalApi' must be false: pages get no script API")
-  endif()
-  _vellumo_conf_get("${json}" "${file}" "NULL;STRING;OBJECT" ignored type app trayIcon)
-  if(NOT type STREQUAL "NULL")
-    message(FATAL_ERROR "${file}: 'app.trayIcon' must be null: the shell shows no tray icon")
-  endif()
-
-  _vellumo_conf_optional_text("${json}" "${file}" VELLUMO_CONF_CSP app security csp)
-  _vellumo_conf_optional_text("${json}" "${file}" VELLUMO_CONF_DEV_CSP app security devCsp)
-  _vellumo_conf_bool("${json}" "${file}" VELLUMO_CONF_FREEZE_PROTOTYPE app security freezePrototype)
-  _vellumo_conf_bool("${json}" "${file}" asset_protocol app security assetProtocol enable)
-  if(asset_protocol)
-    message(FATAL_ERROR "${file}: 'app.security.assetProtocol.enable' must be false: "
-                        "no scheme serves local files to pages")
-  endif()
-  _vellumo_conf_require_empty("${json}" "${file}" "built-in assets get no extra headers"
-                              app security headers)
-  _vellumo_conf_require_empty("${json}" "${file}"
-                              "the shell gives pages no channel to native commands to grant"
-                              app security capabilities)
-
-  _vellumo_conf_get("${json}" "${file}" "ARRAY" ignored type bundle icons)
-  string(JSON icon_count LENGTH "${json}" bundle icons)
+  _vellumo_conf_get("${json}" "${file}" "ARRAY" ignored type icons)
+  string(JSON icon_count LENGTH "${json}" icons)
   set(icons "")
+  set(png "")
   if(icon_count GREATER 0)
     math(EXPR last "${icon_count} - 1")
     foreach(i RANGE ${last})
-      _vellumo_conf_get("${json}" "${file}" "STRING" icon type bundle icons ${i})
+      _vellumo_conf_get("${json}" "${file}" "STRING" icon type icons ${i})
       if(NOT EXISTS "${base_dir}/${icon}")
-        message(FATAL_ERROR "${file}: bundle icon '${icon}' does not exist")
+        message(FATAL_ERROR "${file}: icon '${icon}' does not exist")
       endif()
-      _vellumo_cxx_literal("${icon}" literal)
-      string(APPEND icons "    ${literal},\n")
+      list(APPEND icons "${icon}")
+      if(icon MATCHES "\\.png$" AND png STREQUAL "")
+        set(png "${base_dir}/${icon}")
+      endif()
     endforeach()
   endif()
-  set(VELLUMO_CONF_BUNDLE_ICON_COUNT "${icon_count}")
-  set(VELLUMO_CONF_BUNDLE_ICONS "${icons}")
+
+  set(VELLUMO_APP_PRODUCT_NAME "${product_name}" PARENT_SCOPE)
+  set(VELLUMO_APP_ID "${identifier}" PARENT_SCOPE)
+  set(VELLUMO_APP_VERSION "${version}" PARENT_SCOPE)
+  set(VELLUMO_APP_PACKAGE_NAME "${package_name}" PARENT_SCOPE)
+  set(VELLUMO_APP_AUTHORS "${authors}" PARENT_SCOPE)
+  set(VELLUMO_APP_DESCRIPTION "${description}" PARENT_SCOPE)
+  set(VELLUMO_APP_PAGES "${pages}" PARENT_SCOPE)
+  set(VELLUMO_APP_PAGES_DIR "${pages_dir}" PARENT_SCOPE)
+  set(VELLUMO_APP_ICONS "${icons}" PARENT_SCOPE)
+  set(VELLUMO_APP_ICON "${png}" PARENT_SCOPE)
+endfunction()
+
+# vellumo_generate_app_config(CONFIG <json file> TEMPLATE <.cpp.in> OUTPUT <.cpp>
+#                             [BASE_DIR <dir>] [PAGES_DIR_VAR <variable>])
+# Writes OUTPUT from TEMPLATE and makes the build re-run configuration when CONFIG changes. Paths in
+# the file are relative to BASE_DIR (default: the top of the source tree). The absolute path of the
+# folder of built-in pages is returned in PAGES_DIR_VAR.
+function(vellumo_generate_app_config)
+  cmake_parse_arguments(arg "" "CONFIG;TEMPLATE;OUTPUT;BASE_DIR;PAGES_DIR_VAR" "" ${ARGN})
+  set(base_dir "${CMAKE_SOURCE_DIR}")
+  if(arg_BASE_DIR)
+    set(base_dir "${arg_BASE_DIR}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${arg_TEMPLATE}")
+  _vellumo_read_app_config("${arg_CONFIG}" "${base_dir}")
+
+  foreach(setting PRODUCT_NAME ID VERSION PACKAGE_NAME AUTHORS DESCRIPTION PAGES)
+    _vellumo_cxx_literal("${VELLUMO_APP_${setting}}" VELLUMO_CONF_${setting})
+  endforeach()
+  list(LENGTH VELLUMO_APP_ICONS VELLUMO_CONF_ICON_COUNT)
+  set(VELLUMO_CONF_ICONS "")
+  foreach(icon IN LISTS VELLUMO_APP_ICONS)
+    _vellumo_cxx_literal("${icon}" literal)
+    string(APPEND VELLUMO_CONF_ICONS "    ${literal},\n")
+  endforeach()
 
   configure_file("${arg_TEMPLATE}" "${arg_OUTPUT}" @ONLY)
-  if(arg_FRONTEND_DIST_VAR)
-    set(${arg_FRONTEND_DIST_VAR} "${frontend_dir}" PARENT_SCOPE)
+  if(arg_PAGES_DIR_VAR)
+    set(${arg_PAGES_DIR_VAR} "${VELLUMO_APP_PAGES_DIR}" PARENT_SCOPE)
   endif()
+endfunction()
+
+# vellumo_read_app_identity(CONFIG <json file> [BASE_DIR <dir>])
+# Sets, in the caller's scope, what the desktop integration and the package are named by:
+# VELLUMO_APP_PRODUCT_NAME, VELLUMO_APP_ID, VELLUMO_APP_VERSION, VELLUMO_APP_PACKAGE_NAME and
+# VELLUMO_APP_ICON (the absolute path of the first PNG icon). Stops configuration when there is no
+# PNG icon: the desktop's icon theme takes no other kind here.
+function(vellumo_read_app_identity)
+  cmake_parse_arguments(arg "" "CONFIG;BASE_DIR" "" ${ARGN})
+  set(base_dir "${CMAKE_SOURCE_DIR}")
+  if(arg_BASE_DIR)
+    set(base_dir "${arg_BASE_DIR}")
+  endif()
+  _vellumo_read_app_config("${arg_CONFIG}" "${base_dir}")
+  if(VELLUMO_APP_ICON STREQUAL "")
+    message(FATAL_ERROR "${arg_CONFIG}: no PNG icon for the desktop's icon theme")
+  endif()
+  foreach(setting PRODUCT_NAME ID VERSION PACKAGE_NAME ICON)
+    set(VELLUMO_APP_${setting} "${VELLUMO_APP_${setting}}" PARENT_SCOPE)
+  endforeach()
 endfunction()

@@ -80,12 +80,18 @@ TEST_F(ServiceTest, SignInSetsASessionCookieAndRedirectsToTheDashboard) {
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.status, 303);
   EXPECT_EQ(r.headers["location"], "/dashboard");
-  ASSERT_EQ(r.set_cookies.size(), 1u);
-  const std::string& cookie = r.set_cookies.front();
+  ASSERT_EQ(r.set_cookies.size(), 2u);
+  // The sign-in lasts a day, across restarts of the client; the visit cookie only for this run.
+  const std::string& cookie = r.set_cookies[0];
   EXPECT_TRUE(cookie.starts_with("vellumo_session=")) << cookie;
   EXPECT_NE(cookie.find("; HttpOnly"), std::string::npos) << cookie;
   EXPECT_NE(cookie.find("; Path=/"), std::string::npos) << cookie;
-  EXPECT_EQ(cookie.find("Max-Age"), std::string::npos) << cookie;
+  EXPECT_NE(cookie.find("; Max-Age=86400"), std::string::npos) << cookie;
+  const std::string token = cookie.substr(0, cookie.find(';')).substr(cookie.find('=') + 1);
+  const std::string& visit = r.set_cookies[1];
+  EXPECT_TRUE(visit.starts_with("vellumo_visit=" + token + ";")) << visit;
+  EXPECT_EQ(visit.find("Max-Age"), std::string::npos) << visit;
+  EXPECT_EQ(visit.find("Expires"), std::string::npos) << visit;
 
   HttpResponse dash = client_.get(url(paths::kDashboard), cookie.substr(0, cookie.find(';')));
   ASSERT_TRUE(dash.ok) << dash.error;
@@ -228,6 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RouteCase{"login", "/login", 200, kHtml, "action=\"/login\""},
         RouteCase{"dashboard", "/dashboard", 200, kHtml, "href=\"/logout\""},
+        RouteCase{"storage", "/dashboard/storage", 200, kHtml,
+                  "localStorage.setItem('vellumo-demo', 'kept')"},
         RouteCase{"below_dashboard", "/dashboard/tickets/5", 200, kHtml,
                   "Dashboard /dashboard/tickets/5"},
         RouteCase{"dashboards_is_not_the_dashboard", "/dashboards", 404, kHtml, "/dashboards"},

@@ -634,6 +634,20 @@ std::string bridge_page_html() {
                      info("<div id=\"bridge\">bridge: ?</div>"), script);
 }
 
+std::string storage_page_html() {
+  std::string script(kReportScript);
+  script +=
+      "window.addEventListener('load', function () {\n  var before = null;\n  try {\n"
+      "    before = localStorage.getItem('vellumo-demo');\n"
+      "    localStorage.setItem('vellumo-demo', '" +
+      std::string(report_kinds::kStoredValue) + "');\n  } catch (e) {\n    report('" +
+      std::string(report_kinds::kStorage) + "', 'error-' + e.name);\n    return;\n  }\n  report('" +
+      std::string(report_kinds::kStorage) + "', before === null ? 'none' : before);\n});\n";
+  return render_page(
+      "Speicher", colours::kDashboard, {},
+      info("<div id=\"" + std::string(report_kinds::kStorage) + "\">storage: ?</div>"), script);
+}
+
 std::string status_page_html(int status) {
   std::string s = std::to_string(status);
   return render_page("Status " + s, colours::kStatus, {},

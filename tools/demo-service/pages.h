@@ -64,6 +64,9 @@ inline constexpr std::string_view kBrokenFile = "/files/broken.txt";
 // 302 to kNotesTxt on the other site (the service's port on the other loopback name).
 inline constexpr std::string_view kElsewhereFile = "/files/elsewhere.txt";
 inline constexpr std::string_view kLargeFile = "/files/large.bin";  // ?mb=N MiB (default 200)
+// Reads and then writes one localStorage item on load, and reports what it read (kStorage): what
+// a page kept in the client's website storage on an earlier run.
+inline constexpr std::string_view kStorage = "/dashboard/storage";
 inline constexpr std::string_view kNavigations = "/dashboard/navigations";
 // Leaves for outside::kAuto on its own, half a second after loading, with no user action.
 inline constexpr std::string_view kNavigationsAuto = "/dashboard/navigations/auto";
@@ -101,10 +104,19 @@ inline constexpr std::string_view kLeaving = "leaving";
 // Sent by paths::kFrameRedirecting just before its script clicks the retry link; "result" is
 // "retry".
 inline constexpr std::string_view kRetrying = "retrying";
+// Sent by paths::kStorage on load: "none" when its item was not stored yet, else the stored value
+// (always kStoredValue), or "error-NAME" when the page may not use storage.
+inline constexpr std::string_view kStorage = "storage";
+inline constexpr std::string_view kStoredValue = "kept";
 }  // namespace report_kinds
 
-// The name of the session cookie that POST /login sets and /logout clears.
+// The name of the sign-in cookie that POST /login sets and /logout clears. It lasts
+// kSessionCookieMaxAge, across restarts of a client that keeps cookies as a browser does.
 inline constexpr std::string_view kSessionCookie = "vellumo_session";
+inline constexpr std::chrono::seconds kSessionCookieMaxAge{86400};
+// A cookie that POST /login sets without Max-Age or Expires: it belongs to one browser session and
+// must be gone when the client starts again.
+inline constexpr std::string_view kVisitCookie = "vellumo_visit";
 // /slow and /files/slow.txt never wait longer than this, whatever the query asks for.
 inline constexpr std::chrono::milliseconds kSlowCap{30000};
 inline constexpr std::chrono::milliseconds kSlowDefault{2000};
@@ -267,6 +279,7 @@ std::string navigations_page_html();
 std::string navigations_auto_page_html();
 std::string permissions_page_html();
 std::string bridge_page_html();
+std::string storage_page_html();
 std::string status_page_html(int status);
 std::string slow_page_html(std::chrono::milliseconds waited);
 std::string browser_only_page_html(std::string_view path);

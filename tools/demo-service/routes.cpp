@@ -35,10 +35,12 @@ Reply redirect(std::string_view location, int status = 303) {
 std::string session_cookie(std::string_view value, bool expire) {
   std::string c =
       std::string(kSessionCookie) + "=" + std::string(value) + "; Path=/; HttpOnly; SameSite=Lax";
-  if (expire) {
-    c += "; Max-Age=0";
-  }
+  c += "; Max-Age=" + std::to_string(expire ? 0 : kSessionCookieMaxAge.count());
   return c;
+}
+
+std::string visit_cookie(std::string_view token) {
+  return std::string(kVisitCookie) + "=" + std::string(token) + "; Path=/; HttpOnly; SameSite=Lax";
 }
 
 std::optional<std::string> request_token(const RecordedRequest& request) {
@@ -113,6 +115,8 @@ Reply sign_in(const RecordedRequest& request, SessionTable& sessions) {
   std::string token = start_session(sessions, std::move(user));
   Reply r = redirect(paths::kDashboard);
   r.headers.emplace_back("Set-Cookie", session_cookie(token, false));
+  // Carries the sign-in's token too, so that a test can tell which sign-in a visit belongs to.
+  r.headers.emplace_back("Set-Cookie", visit_cookie(token));
   return r;
 }
 
@@ -145,6 +149,9 @@ Reply dashboard(const RecordedRequest& request, const SessionTable& sessions,
   }
   if (path == paths::kFrameRedirecting) {
     return html(200, frame_redirecting_page_html());
+  }
+  if (path == paths::kStorage) {
+    return html(200, storage_page_html());
   }
   if (path == paths::kNavigations) {
     return html(200, navigations_page_html());

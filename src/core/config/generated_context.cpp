@@ -3,16 +3,6 @@
 #include <utility>
 
 namespace vellumo::config {
-namespace {
-
-std::optional<std::string> to_optional_string(std::optional<std::string_view> text) {
-  if (!text) {
-    return std::nullopt;
-  }
-  return std::string(*text);
-}
-
-}  // namespace
 
 Result<GeneratedContext> build_generated_context(const ConfigValues& values) {
   Result<SemVer> version = parse_semver(values.version);
@@ -30,12 +20,8 @@ Result<GeneratedContext> build_generated_context(const ConfigValues& values) {
       .description = std::string(values.description),
       .package_name = std::string(values.package_name),
   };
-  context.dev_url = to_optional_string(values.dev_url);
-  context.frontend_dist = std::string(values.frontend_dist);
-  context.bundle_icons.assign(values.bundle_icons.begin(), values.bundle_icons.end());
-  context.csp = to_optional_string(values.csp);
-  context.dev_csp = to_optional_string(values.dev_csp);
-  context.freeze_prototype = values.freeze_prototype;
+  context.built_in_pages = std::string(values.built_in_pages);
+  context.icons.assign(values.icons.begin(), values.icons.end());
   context.assets = asset_entries();
   context.default_window_icon = default_window_icon();
   return context;

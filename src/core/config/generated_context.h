@@ -3,7 +3,6 @@
 // any thread (the entry runs it on a start-up thread of its own); the record is a plain value that
 // the caller then owns.
 
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,25 +23,17 @@ struct PackageInfo {
   std::string package_name;
 };
 
+// What the configuration does not hold is as deliberate as what it does: it declares no window
+// (every window is made in code), sets no content policy, and grants pages nothing, because the
+// shell gives pages no channel to native code.
 struct GeneratedContext {
   std::string product_name;
   std::string identifier;
   std::string version;  // as written in the configuration; parsed in package.version
   PackageInfo package;
 
-  // Always empty: every window is made in code, so the configuration may declare none (the build
-  // refuses a configuration that does), so only labels are modelled.
-  std::vector<std::string> declared_windows;
-  std::optional<std::string> dev_url;
-  std::string frontend_dist;
-  std::vector<std::string> bundle_icons;  // in the configured order
-
-  std::optional<std::string> csp;
-  std::optional<std::string> dev_csp;
-  bool freeze_prototype = false;
-  // Always empty: the shell installs no channel from pages to native code, so there is nothing to
-  // grant and no permission catalogue to build.
-  std::vector<std::string> capabilities;
+  std::string built_in_pages;      // the folder the asset table was made from
+  std::vector<std::string> icons;  // in the configured order
 
   std::span<const AssetEntry> assets;  // read with get_asset(assets, key)
   WindowIcon default_window_icon;

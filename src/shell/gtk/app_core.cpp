@@ -8,6 +8,7 @@
 #include "shell/gtk/engine_signals.h"
 #include "shell/gtk/handles.h"
 #include "shell/gtk/inner_delegate.h"
+#include "shell/gtk/website_data.h"
 #include "shell/gtk/window_record.h"
 
 namespace vellumo::shell::gtk {
@@ -79,6 +80,9 @@ Result<void> AppCore::start() {
   std::string id = config_.identifier;
   if (!g_application_id_is_valid(id.c_str()))
     return fail(Error{"invalid application id: " + id});
+  // The toolkit names the windows' X11 class after the program; with the application id there, the
+  // desktop matches the windows to the desktop entry of that name (on Wayland the id itself goes).
+  g_set_prgname(id.c_str());
   // The engine's network session and scheme registration need the toolkit up, and the toolkit
   // needs a display: without one, stop here with an error instead of crashing in the engine.
   if (!gtk_init_check()) {
@@ -96,8 +100,17 @@ Result<void> AppCore::start() {
   // A closed window leaves the application at once, while the window object itself lives on as
   // long as anyone holds it (this shell does, until the record goes): its "destroy" comes later.
   signals_.emplace_back(app_.get(), "window-removed", G_CALLBACK(on_window_removed), this);
-  signals_.emplace_back(webkit_network_session_get_default(), "download-started",
-                        G_CALLBACK(on_download_started), this);
+  // The engine's default session would keep website data in folders shared with every other
+  // program on the engine; this application keeps its own.
+  auto session = make_network_session(id);
+  if (!session)
+    return fail(session.error());
+  network_session_ = std::move(session).value();
+  signals_.emplace_back(network_session_.get(), "download-started", G_CALLBACK(on_download_started),
+                        this);
+  // A signal to stop takes the quit path, so the loop ends, windows and their web processes go,
+  // and the status is 0.
+  exit_on_signals_ = std::make_unique<ExitOnSignals>([this] { exit(0); });
   register_asset_scheme(config_);
   return Ok{};
 }
@@ -108,6 +121,8 @@ Result<int> AppCore::run(RunEventHandler on_event) {
   g_application_hold(G_APPLICATION(app_.get()));
   // No arguments reach GTK: the program reads none.
   g_application_run(G_APPLICATION(app_.get()), 0, nullptr);
+  // Nothing dispatches a signal once the loop has ended: a further one stops the process outright.
+  exit_on_signals_.reset();
   close_task_queue();
   // Windows still open are destroyed before the event handler goes away.
   for (auto& [id, r] : windows_) {

@@ -16,6 +16,7 @@
 
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/rendering.h"
+#include "shell/gtk/signals.h"
 #include "shell/platform.h"
 
 namespace vellumo::shell::gtk {
@@ -50,6 +51,8 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   void download_ended(DownloadRecord* record);
   const ShellConfig& config() const { return config_; }
   const AppliedRendering& rendering() const { return rendering_; }
+  // The application's own network session: every web view is made on it.
+  WebKitNetworkSession* network_session() const { return network_session_.get(); }
   void emit(const RunEvent& event);
 
  private:
@@ -70,6 +73,8 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   AppBuilder builder_;
   std::thread::id main_thread_;
   GObjectPtr<GtkApplication> app_;
+  GObjectPtr<WebKitNetworkSession> network_session_;
+  std::unique_ptr<ExitOnSignals> exit_on_signals_;
   std::vector<SignalConnection> signals_;
   RunEventHandler on_event_;
   // By id: a destroyed window's record stays until its destroy signal has returned, while a new

@@ -27,7 +27,7 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
 
   GtkWidget* view_widget =
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings.get(), "network-session",
-                              webkit_network_session_get_default(), nullptr));
+                              core.network_session(), nullptr));
   GtkWidget* window_widget = gtk_application_window_new(app);
   r->window = GObjectPtr<GtkWindow>::ref(GTK_WINDOW(window_widget));
   gtk_window_set_child(r->window.get(), view_widget);

@@ -41,19 +41,10 @@ TEST_F(BuiltContext, PackageInformation) {
   EXPECT_EQ(package.package_name, "vellumo-desktop");
 }
 
-TEST_F(BuiltContext, BuildAndBundleSettings) {
-  EXPECT_TRUE(context_.declared_windows.empty());
-  EXPECT_FALSE(context_.dev_url.has_value());
-  EXPECT_EQ(context_.frontend_dist, "ui");
-  EXPECT_EQ(context_.bundle_icons,
+TEST_F(BuiltContext, BuiltInPagesAndIcons) {
+  EXPECT_EQ(context_.built_in_pages, "ui");
+  EXPECT_EQ(context_.icons,
             (std::vector<std::string>{"build/icon.png", "build/icon.icns", "build/icon.ico"}));
-}
-
-TEST_F(BuiltContext, SecuritySettingsGrantNothing) {
-  EXPECT_FALSE(context_.csp.has_value());
-  EXPECT_FALSE(context_.dev_csp.has_value());
-  EXPECT_FALSE(context_.freeze_prototype);
-  EXPECT_TRUE(context_.capabilities.empty());
 }
 
 TEST_F(BuiltContext, CarriesTheAssetTableAndIcon) {

@@ -1,0 +1,233 @@
+// Website data of the client's own, kept across runs as a browser keeps it, and the end of the
+// program when the session or a terminal asks it to stop. Observed from outside: the cookies the
+// service receives after a restart with the same HOME, the folders in that HOME, the exit status,
+// the processes left in the client's process group.
+
+#include <signal.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "client_fixture.h"
+#include "core/config/config_values.h"
+#include "harness/deadline.h"
+#include "harness/gtest_support.h"
+#include "harness/process_stats.h"
+#include "sessions.h"
+
+namespace vellumo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kExitDeadline = 10s;
+// Web content and network processes notice the end of the client on their own, a little later.
+constexpr auto kEngineEndDeadline = 10s;
+
+std::string environment_value(const Session& session, const std::string& name) {
+  for (const std::string& entry : session.env()) {
+    if (entry.starts_with(name + "="))
+      return entry.substr(name.size() + 1);
+  }
+  return {};
+}
+
+std::string application_id() {
+  return std::string(config::generated_config_values().identifier);
+}
+
+class WebsiteDataTest : public ClientTest {
+ protected:
+  // The Cookie header of the first GET /dashboard at or after request index `from`.
+  std::optional<std::string> dashboard_cookies(std::size_t from) {
+    if (!service_->wait_for_request("GET", demo::paths::kDashboard, kPageTimeout, from))
+      return std::nullopt;
+    const auto requests = service_->requests();
+    for (std::size_t i = from; i < requests.size(); ++i) {
+      if (requests[i].method == "GET" && requests[i].path == demo::paths::kDashboard) {
+        auto it = requests[i].headers.find("cookie");
+        return it == requests[i].headers.end() ? std::string() : it->second;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The website data folders exist under the application's own name, owner-only, and no folder of
+  // the engine's default session, which every program on the engine shares, does.
+  void expect_own_folders_only() {
+    ASSERT_FALSE(data_home().empty());
+    ASSERT_FALSE(cache_home().empty());
+    for (const fs::path& folder :
+         {data_home() / application_id(), cache_home() / application_id()}) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder << ": " << strerror(errno);
+      EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
+      EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+    }
+    // The engine names its default folders after itself ("webkitgtk", "webkitgtk-6.0").
+    for (const fs::path& base : {data_home(), cache_home()}) {
+      for (const auto& entry : fs::directory_iterator(base))
+        EXPECT_EQ(entry.path().filename().string().find("webkit"), std::string::npos)
+            << entry.path();
+    }
+  }
+  fs::path data_home() const { return environment_value(*session_, "XDG_DATA_HOME"); }
+  fs::path cache_home() const { return environment_value(*session_, "XDG_CACHE_HOME"); }
+
+  // Ends the client with `signum` sent to it alone (not its group), as a desktop session or a
+  // terminal does, and expects the program's own end: status 0 within the deadline.
+  void end_with(int signum) {
+    ASSERT_EQ(::kill(client_->pid(), signum), 0) << strerror(errno);
+    auto status = client_->wait_exit(kExitDeadline);
+    ASSERT_TRUE(status) << "the client still runs " << kExitDeadline.count() << " s after "
+                        << strsignal(signum);
+    EXPECT_TRUE(status->exited_with(0)) << describe(*status);
+  }
+};
+
+// The sign-in cookie lasts a day and the visit cookie only for one browser session: after a
+// SIGTERM right behind the sign-in and a new start, the first only comes back, from the folders of
+// this application's own name.
+TEST_F(WebsiteDataTest, SignInSurvivesARestartAndTheSessionCookieDoesNot) {
+  // The client opens the dashboard; the sign-in page is reached through the service's own answer.
+  service_->set_redirect_override(std::string(demo::paths::kDashboard), 303,
+                                  std::string(demo::paths::kLogin));
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_TRUE(wait_for_page(demo::colours::kLogin, "login"));
+  service_->clear_overrides();
+  const std::size_t before_sign_in = service_->requests().size();
+  ASSERT_NO_FATAL_FAILURE(click_block(demo::colours::kLogin, demo::login_page::kSubmit));
+  ASSERT_TRUE(
+      service_->wait_for_request("POST", demo::paths::kLogin, kPageTimeout, before_sign_in));
+
+  // The dashboard after the sign-in carries both cookies: this is the run that set them.
+  auto first = dashboard_cookies(before_sign_in);
+  ASSERT_TRUE(first) << "no dashboard after the sign-in";
+  const auto token = demo::cookie_value(*first, demo::kSessionCookie);
+  ASSERT_TRUE(token) << "Cookie: " << *first;
+  EXPECT_EQ(demo::cookie_value(*first, demo::kVisitCookie), token) << "Cookie: " << *first;
+
+  // Right after the cookie arrived, before anything else could write it out at leisure.
+  ASSERT_NO_FATAL_FAILURE(end_with(SIGTERM));
+
+  const std::size_t before_restart = service_->requests().size();
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  auto again = dashboard_cookies(before_restart);
+  ASSERT_TRUE(again) << "the restarted client asked for no dashboard";
+  EXPECT_EQ(demo::cookie_value(*again, demo::kSessionCookie), token) << "Cookie: " << *again;
+  EXPECT_EQ(demo::cookie_value(*again, demo::kVisitCookie), std::nullopt) << "Cookie: " << *again;
+  EXPECT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard-after-restart"));
+
+  ASSERT_NO_FATAL_FAILURE(expect_own_folders_only());
+  EXPECT_TRUE(fs::exists(data_home() / application_id() / "cookies.sqlite"));
+}
+
+// What a page keeps in local storage is there on the next run, after a SIGTERM right behind the
+// write, and it is kept in this application's folders, not in those of the engine's default
+// session (which any other program on the engine shares).
+TEST_F(WebsiteDataTest, LocalStorageSurvivesASigtermAndARestart) {
+  service_->set_redirect_override(std::string(demo::paths::kDashboard), 303,
+                                  std::string(demo::paths::kStorage));
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  EXPECT_EQ(wait_for_report(std::string(demo::report_kinds::kStorage), 0, nullptr), "none");
+  ASSERT_NO_FATAL_FAILURE(end_with(SIGTERM));
+
+  const std::size_t before_restart = service_->requests().size();
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  EXPECT_EQ(wait_for_report(std::string(demo::report_kinds::kStorage), before_restart, nullptr),
+            std::string(demo::report_kinds::kStoredValue));
+  ASSERT_NO_FATAL_FAILURE(expect_own_folders_only());
+}
+
+// The windows carry the application id as their X11 class, the name the desktop entry has, so
+// that a desktop groups them under the launcher's icon.
+TEST_F(WebsiteDataTest, WindowsCarryTheApplicationIdAsTheirClass) {
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  auto xprop = session_->run({"xprop", "-id", std::to_string(window_), "WM_CLASS"});
+  ASSERT_TRUE(xprop) << xprop.error().message;
+  ASSERT_TRUE(xprop->status.exited_with(0)) << xprop->err;
+  EXPECT_NE(xprop->out.find("\"" + application_id() + "\""), std::string::npos) << xprop->out;
+}
+
+struct UnusableDataHome {
+  const char* name;
+  // The value of XDG_DATA_HOME, with "ROOT" standing for the session's folder.
+  const char* data_home;
+  friend void PrintTo(const UnusableDataHome& c, std::ostream* os) { *os << c.data_home; }
+};
+
+class WithoutItsDataFolder : public ::testing::TestWithParam<UnusableDataHome> {};
+
+// Without a folder of its own for website data the client does not start at all, rather than keep
+// the user's sign-in somewhere else or nowhere: one "Error: " line, status 1, like any failed
+// start.
+TEST_P(WithoutItsDataFolder, OneErrorLineAndStatus1) {
+  SessionOptions options;
+  options.name = current_test_name();
+  auto session = Session::start(options);
+  ASSERT_TRUE(session) << session.error().message;
+  const fs::path blocker = (*session)->root() / "a-file";
+  ASSERT_TRUE(write_file(blocker, "not a folder\n"));
+  std::string data_home = GetParam().data_home;
+  if (data_home.starts_with("ROOT"))
+    data_home = (*session)->root().string() + data_home.substr(4);
+  auto client = (*session)->launch("client", {VELLUMO_E2E_CLIENT}, {"XDG_DATA_HOME=" + data_home});
+  ASSERT_TRUE(client) << client.error().message;
+  auto exit = (*client)->wait_exit(30s);
+  ASSERT_TRUE(exit) << "the client did not end";
+  EXPECT_TRUE(exit->exited_with(1)) << describe(*exit);
+  const std::string err = (*client)->stderr_text();
+  EXPECT_EQ(err.rfind("Error: ", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(DataHomes, WithoutItsDataFolder,
+                         ::testing::Values(UnusableDataHome{"BelowAFile", "ROOT/a-file/share"},
+                                           UnusableDataHome{"Relative", "relative/share"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SignalCase {
+  const char* name;
+  int signum;
+  friend void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EndOnSignal : public WebsiteDataTest, public ::testing::WithParamInterface<SignalCase> {};
+
+// Each signal ends the program through its own exit path (status 0, not death by the signal), and
+// the engine's processes go with it, without being sent anything themselves.
+TEST_P(EndOnSignal, ExitsWithStatus0AndLeavesNoEngineProcess) {
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard"));
+  const pid_t group = client_->pid();
+  // The client and at least its web content and network processes; else the check below says
+  // nothing.
+  ASSERT_GE(processes_in_group(group).size(), 3u);
+  ASSERT_NO_FATAL_FAILURE(end_with(GetParam().signum));
+  std::size_t left = 0;
+  EXPECT_TRUE(poll_until(
+      [&] {
+        left = processes_in_group(group).size();
+        return left == 0;
+      },
+      kEngineEndDeadline, 100ms))
+      << left << " processes of the client still run " << kEngineEndDeadline.count() << " s later";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndOnSignal,
+                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM},
+                                           SignalCase{"SIGINT", SIGINT},
+                                           SignalCase{"SIGHUP", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vellumo::e2e
