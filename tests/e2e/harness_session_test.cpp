@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "harness/gtest_support.h"
 #include "harness/process_stats.h"
 #include "harness/session.h"
+#include "harness/x11_tools.h"
 
 namespace vellumo::e2e {
 namespace {
@@ -23,10 +25,12 @@ namespace {
 using namespace std::chrono_literals;
 
 std::unique_ptr<Session> start_session(const std::string& suffix = "",
-                                       const Environment& extra_env = {}) {
+                                       const Environment& extra_env = {},
+                                       bool window_manager = false) {
   SessionOptions options;
   options.name = current_test_name() + suffix;
   options.extra_env = extra_env;
+  options.window_manager = window_manager;
   auto session = Session::start(options);
   EXPECT_TRUE(session) << session.error().message;
   return session ? std::move(session).value() : nullptr;
@@ -203,6 +207,77 @@ TEST(SessionTest, EndingTheSessionEndsEverythingItStartedAndRemovesItsFolders) {
   EXPECT_FALSE(std::filesystem::exists(root));
   // Xvfb ended cleanly: its socket is gone, so the display number is free again.
   EXPECT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1)));
+}
+
+// xprop's answer for one property of the root window or of `window`; empty when it fails.
+std::string property(const Session& session, const std::string& name,
+                     std::optional<WindowId> window = std::nullopt) {
+  std::vector<std::string> argv = {"xprop"};
+  if (window) {
+    argv.insert(argv.end(), {"-id", std::to_string(*window)});
+  } else {
+    argv.push_back("-root");
+  }
+  argv.push_back(name);
+  auto result = session.run(argv);
+  return result && result->status.exited_with(0) ? result->out : std::string();
+}
+
+// "NAME(CARDINAL) = 1, 2, 3, 4" -> {1, 2, 3, 4}
+std::vector<long> cardinals(const std::string& text) {
+  std::vector<long> values;
+  auto at = text.find(" = ");
+  if (at == std::string::npos) {
+    return values;
+  }
+  std::istringstream in(text.substr(at + 3));
+  for (std::string item; std::getline(in, item, ',');) {
+    values.push_back(std::stol(item));
+  }
+  return values;
+}
+
+TEST(SessionTest, WithoutTheSwitchNoWindowManagerRuns) {
+  auto session = start_session();
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->window_manager_pid(), 0);
+  auto prop = session->run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
+  ASSERT_TRUE(prop) << prop.error().message;
+  EXPECT_EQ(prop->out.find("window id #"), std::string::npos) << prop->out;
+}
+
+// With the switch, openbox manages the display before start() returns: the first window a test
+// maps already gets a frame, and the manager ends with the session.
+TEST(SessionTest, WindowManagerFramesClientWindowsAndEndsWithTheSession) {
+  pid_t wm = 0;
+  {
+    auto session = start_session("", {}, true);
+    ASSERT_TRUE(session);
+    wm = session->window_manager_pid();
+    ASSERT_GT(wm, 0);
+
+    const std::string check = property(*session, "_NET_SUPPORTING_WM_CHECK");
+    auto hash = check.find("window id # ");
+    ASSERT_NE(hash, std::string::npos) << check;
+    const WindowId check_window = std::stoul(check.substr(hash + 12), nullptr, 16);
+    EXPECT_NE(property(*session, "_NET_WM_NAME", check_window).find("\"Openbox\""),
+              std::string::npos);
+
+    auto probe = session->launch("xmessage", {"xmessage", "-title", "frame probe", "framed?"});
+    ASSERT_TRUE(probe) << probe.error().message;
+    auto window = wait_for_window(*session, "frame probe");
+    ASSERT_TRUE(window) << window.error().message;
+    std::vector<long> extents;
+    ASSERT_TRUE(poll_until(
+        [&] {
+          extents = cardinals(property(*session, "_NET_FRAME_EXTENTS", *window));
+          return extents.size() == 4;
+        },
+        10s));
+    // left, right, top, bottom: a title bar at least.
+    EXPECT_GT(extents[2], 0) << "no title bar";
+  }
+  EXPECT_TRUE(poll_until([&] { return gone_or_zombie(wm); }, 5s)) << "openbox lives on";
 }
 
 }  // namespace

@@ -132,6 +132,57 @@ Result<void> make_dirs(const std::vector<fs::path>& dirs) {
   return Ok{};
 }
 
+// The window manager's whole configuration. Focus goes to new windows and to a clicked window,
+// never to the window under the pointer; a window is placed where it asks to be, or at the
+// pointer; no keyboard binding at all, so every key reaches the client; the mouse only focuses,
+// raises, moves and presses the frame's buttons; no root menu.
+std::string openbox_configuration() {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus>
+    <focusNew>yes</focusNew>
+    <followMouse>no</followMouse>
+    <focusLast>yes</focusLast>
+  </focus>
+  <placement><policy>Smart</policy><center>yes</center></placement>
+  <theme><name>Clearlooks</name><titleLayout>NLIMC</titleLayout></theme>
+  <desktops><number>1</number></desktops>
+  <keyboard></keyboard>
+  <mouse>
+    <dragThreshold>4</dragThreshold>
+    <context name="Frame">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+    <context name="Titlebar">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
+    </context>
+    <context name="Close">
+      <mousebind button="Left" action="Click"><action name="Close"/></mousebind>
+    </context>
+    <context name="Iconify">
+      <mousebind button="Left" action="Click"><action name="Iconify"/></mousebind>
+    </context>
+  </mouse>
+  <menu></menu>
+</openbox_config>
+)";
+}
+
+// A window manager announces itself by pointing the root window's _NET_SUPPORTING_WM_CHECK at a
+// window of its own; from then on it manages every window mapped on the display.
+bool window_manager_announced(const Environment& env, const fs::path& scratch) {
+  auto prop = run_command({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, env, scratch,
+                          std::chrono::seconds(5));
+  return prop && prop->status.exited_with(0) &&
+         prop->out.find("window id # 0x") != std::string::npos;
+}
+
 std::string env_or(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : fallback;
@@ -276,6 +327,35 @@ Result<std::unique_ptr<Session>> Session::start(const SessionOptions& options) {
     }
   }
   s->env_ = merge_environment(std::move(env), options.extra_env);
+
+  if (options.window_manager) {
+    const fs::path wm_config = s->root() / "openbox-rc.xml";
+    if (auto w = write_file(wm_config, openbox_configuration()); !w) {
+      return fail(w.error());
+    }
+    auto wm = Process::spawn(
+        SpawnSpec{.argv = {"openbox", "--sm-disable", "--config-file", wm_config.string()},
+                  .env = s->env_,
+                  .stdout_path = artifacts / "openbox.stdout",
+                  .stderr_path = artifacts / "openbox.stderr",
+                  .working_dir = s->root()});
+    if (!wm) {
+      return fail(wm.error());
+    }
+    s->wm_ = std::move(wm).value();
+    bool exited = false;
+    bool up = poll_until(
+        [&] {
+          exited = !s->wm_->running();
+          return exited || window_manager_announced(s->env_, scratch);
+        },
+        options.start_timeout, std::chrono::milliseconds(20));
+    if (!up || exited) {
+      return fail(std::string("openbox ") +
+                  (exited ? "exited before it managed the display" : "did not start in time") +
+                  "; its standard error:\n" + s->wm_->stderr_text());
+    }
+  }
   return s;
 }
 
@@ -283,6 +363,7 @@ Session::~Session() {
   while (!launched_.empty()) {
     launched_.pop_back();
   }
+  wm_.reset();
   for (pid_t group : tool_groups_) {
     ::kill(-group, SIGKILL);
   }

@@ -34,6 +34,11 @@ struct SessionOptions {
   // Added to (or replacing) the session's environment for every program it launches.
   Environment extra_env;
   std::chrono::milliseconds start_timeout = std::chrono::seconds(15);
+  // Run openbox on the display, as a desktop would: windows get frames, can be minimized, and
+  // keyboard focus goes where the window manager puts it instead of following the pointer. Its
+  // configuration is the session's own: no key bindings that could take a key from the client, no
+  // menus, nothing started on its behalf.
+  bool window_manager = false;
 };
 
 class Session {
@@ -71,6 +76,8 @@ class Session {
 
   pid_t display_server_pid() const { return xvfb_->pid(); }
   pid_t bus_pid() const { return bus_->pid(); }
+  // 0 without a window manager.
+  pid_t window_manager_pid() const { return wm_ ? wm_->pid() : 0; }
 
  private:
   Session(TempDir temp, std::filesystem::path artifacts)
@@ -78,13 +85,14 @@ class Session {
         artifacts_(std::move(artifacts)),
         browser_(temp_.path() / "browser-calls.log") {}
 
-  // Declaration order is teardown order reversed: launched programs end first, then the bus, then
-  // the display, and the folders go last.
+  // Declaration order is teardown order reversed: launched programs end first, then the window
+  // manager, the bus, the display, and the folders go last.
   TempDir temp_;
   std::filesystem::path artifacts_;
   FakeBrowserLog browser_;
   std::unique_ptr<Process> xvfb_;
   std::unique_ptr<Process> bus_;
+  std::unique_ptr<Process> wm_;
   std::string display_;
   std::string bus_address_;
   Environment env_;
