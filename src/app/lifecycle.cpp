@@ -11,9 +11,25 @@ Result<void> setup_app(SharedState state, std::shared_ptr<shell::AppHandle> app)
   return Ok{};  // the window stays open; only this handle is dropped
 }
 
-void handle_run_event(const SharedState&, shell::AppHandle&, const shell::RunEvent& event) {
-  if (event.kind == shell::RunEventKind::ExitRequested && !event.exit_code)
-    event.prevent_exit();
+void handle_run_event(const SharedState& state, const std::shared_ptr<shell::AppHandle>& app,
+                      const shell::RunEvent& event) {
+  switch (event.kind) {
+    case shell::RunEventKind::ExitRequested:
+      // Without a code this is the last window closing; an exit with a status goes through.
+      if (!event.exit_code)
+        event.prevent_exit();
+      return;
+    case shell::RunEventKind::Reopen:
+      // On the main thread the shell builds at once, so this does not wait; a failure is dropped.
+      if (!event.has_visible_windows)
+        (void)show_main_window(state, app);
+      return;
+    case shell::RunEventKind::WindowDestroyed:
+      // The main window's end is the signed-out reset's business (still to come).
+      return;
+    case shell::RunEventKind::Ready:
+      return;
+  }
 }
 
 }  // namespace vellumo::app

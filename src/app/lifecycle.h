@@ -13,8 +13,9 @@ namespace vellumo::app {
 // Brings up the main window once the event loop runs; a failure is fatal to the caller.
 Result<void> setup_app(SharedState state, std::shared_ptr<shell::AppHandle> app);
 
-// Keeps the program alive when its last window closes; an exit with a status goes through.
-void handle_run_event(const SharedState& state, shell::AppHandle& app,
+// Keeps the program alive when its last window closes; an exit with a status goes through; the
+// desktop reopening the program without a visible window brings up the main window.
+void handle_run_event(const SharedState& state, const std::shared_ptr<shell::AppHandle>& app,
                       const shell::RunEvent& event);
 
 }  // namespace vellumo::app

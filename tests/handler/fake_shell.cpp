@@ -138,6 +138,14 @@ std::shared_ptr<FakeWindow> FakeShell::window(const std::string& label) const {
   return it == windows_.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<FakeWindow> FakeShell::add_window(const std::string& label,
+                                                  const std::string& url) {
+  shell::WindowSpec spec;
+  spec.label = label;
+  spec.url = url;
+  return build_window(std::move(spec)) ? window(label) : nullptr;
+}
+
 std::shared_ptr<shell::NativeWebView> FakeShell::native(const std::string& label) {
   auto w = window(label);
   if (!w)
@@ -301,11 +309,58 @@ class FakeApp final : public shell::App {
 
 }  // namespace
 
+Result<void> FakeMenuSystem::create(std::string what) {
+  if (fail_at && created.size() >= *fail_at) {
+    std::string message = "creation " + std::to_string(created.size()) + " failed";
+    created.push_back(std::move(what) + " (failed)");
+    return fail(message);
+  }
+  created.push_back(std::move(what));
+  return Ok{};
+}
+
+Result<menu::MenuItem> FakeMenuSystem::command_item(const std::string& id, const std::string& label,
+                                                    bool enabled,
+                                                    const std::optional<std::string>& shortcut) {
+  if (auto made = create("command " + id); !made)
+    return fail(made.error());
+  return menu::MenuItem{menu::ItemKind::Command, id, label, shortcut, enabled};
+}
+
+Result<menu::MenuItem> FakeMenuSystem::predefined_item(menu::ItemKind kind,
+                                                       const std::optional<std::string>& label) {
+  if (auto made = create("predefined " + std::string(menu::kind_name(kind))); !made)
+    return fail(made.error());
+  return menu::MenuItem{kind, "predefined-" + std::to_string(next_id_++), label, std::nullopt,
+                        true};
+}
+
+Result<menu::Submenu> FakeMenuSystem::submenu(const std::string& label, bool enabled,
+                                              std::vector<menu::MenuItem> items) {
+  if (auto made = create("submenu " + label); !made)
+    return fail(made.error());
+  return menu::Submenu{"submenu-" + std::to_string(next_id_++), label, enabled, std::move(items)};
+}
+
+Result<menu::MenuBar> FakeMenuSystem::menu_bar(std::vector<menu::Submenu> submenus) {
+  if (auto made = create("bar"); !made)
+    return fail(made.error());
+  return menu::MenuBar{std::move(submenus)};
+}
+
 Result<std::unique_ptr<shell::App>> FakePlatform::build(shell::AppBuilder builder,
                                                         shell::ShellConfig cfg) {
   ++builds;
   if (fail_build)
     return fail("menu could not be built");
+  if (builder.menu) {
+    auto bar = builder.menu(menus);
+    if (!bar)
+      return fail(bar.error());
+    menu_bar = std::move(bar).value();
+  }
+  second_instance = builder.second_instance;
+  on_menu_event = builder.on_menu_event;
   config = std::move(cfg);
   return std::unique_ptr<shell::App>(std::make_unique<FakeApp>(*this, std::move(builder)));
 }

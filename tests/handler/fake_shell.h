@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/menu/menu_model.h"
 #include "shell/app.h"
+#include "shell/menu.h"
 #include "shell/platform.h"
 
 namespace vellumo::testing {
@@ -60,6 +62,9 @@ class FakeShell final : public shell::AppHandle, public std::enable_shared_from_
   // "set_delegate main", "navigate main URL", "unminimize main", ...).
   std::vector<std::string> log() const;
   std::shared_ptr<FakeWindow> window(const std::string& label) const;
+  // A window the product did not build, as a test's starting point (logged like any build).
+  std::shared_ptr<FakeWindow> add_window(const std::string& label,
+                                         const std::string& url = "about:blank");
   // Runs the posted tasks on the calling thread (the main thread).
   void pump();
   // Drops every window and pending task. Pending tasks may hold handles that hold the shell, so a
@@ -112,8 +117,31 @@ struct FakeShellScope {
   ~FakeShellScope() { shell->shutdown(); }
 };
 
-// A platform whose build either fails or hands out an app on a FakeShell; run() calls the setup
-// step and returns 0.
+// A menu system that hands back what it was asked for, with ids of its own for predefined items
+// ("predefined-N") and submenus ("submenu-N"), and records every creation in order: "command ID",
+// "predefined KIND", "submenu LABEL", "bar". Main thread only.
+class FakeMenuSystem final : public shell::MenuSystem {
+ public:
+  std::vector<std::string> created;
+  // The creation at this position (from 0) fails with "creation N failed", and so does every
+  // later one.
+  std::optional<std::size_t> fail_at;
+
+  Result<menu::MenuItem> command_item(const std::string& id, const std::string& label, bool enabled,
+                                      const std::optional<std::string>& shortcut) override;
+  Result<menu::MenuItem> predefined_item(menu::ItemKind kind,
+                                         const std::optional<std::string>& label) override;
+  Result<menu::Submenu> submenu(const std::string& label, bool enabled,
+                                std::vector<menu::MenuItem> items) override;
+  Result<menu::MenuBar> menu_bar(std::vector<menu::Submenu> submenus) override;
+
+ private:
+  Result<void> create(std::string what);
+  std::size_t next_id_ = 1;
+};
+
+// A platform whose build either fails or hands out an app on a FakeShell; the build runs the menu
+// builder on `menus` and fails with its error; run() calls the setup step and returns 0.
 class FakePlatform final : public shell::Platform {
  public:
   std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
@@ -121,6 +149,11 @@ class FakePlatform final : public shell::Platform {
   int builds = 0;
   std::optional<shell::ShellConfig> config;
   std::optional<Result<void>> setup_result;
+  FakeMenuSystem menus;
+  std::optional<menu::MenuBar> menu_bar;
+  // The handlers the product registered, for tests to call as the shell would.
+  shell::SecondInstanceHandler second_instance;
+  shell::MenuEventHandler on_menu_event;
 
   FakePlatform() = default;
   FakePlatform(const FakePlatform&) = delete;

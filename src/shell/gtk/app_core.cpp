@@ -8,6 +8,8 @@
 #include "shell/gtk/engine_signals.h"
 #include "shell/gtk/handles.h"
 #include "shell/gtk/inner_delegate.h"
+#include "shell/gtk/menu_bar.h"
+#include "shell/gtk/single_instance.h"
 #include "shell/gtk/window_record.h"
 
 namespace vellumo::shell::gtk {
@@ -54,7 +56,8 @@ AppCore::~AppCore() {
   close_task_queue();
 }
 
-Result<std::shared_ptr<AppCore>> AppCore::create(ShellConfig config, AppBuilder builder) {
+Result<std::shared_ptr<AppCore>> AppCore::create(ShellConfig config, AppBuilder builder,
+                                                 std::vector<std::string> args) {
   // Handles, hooks and workers may hold the last reference on any thread; GTK objects and the
   // engine's objects are only ever released on the main thread.
   std::shared_ptr<AppCore> core(new AppCore(std::move(config), std::move(builder)), [](AppCore* c) {
@@ -70,12 +73,12 @@ Result<std::shared_ptr<AppCore>> AppCore::create(ShellConfig config, AppBuilder 
         },
         c, nullptr);
   });
-  if (Result<void> started = core->start(); !started)
+  if (Result<void> started = core->start(std::move(args)); !started)
     return fail(started.error());
   return core;
 }
 
-Result<void> AppCore::start() {
+Result<void> AppCore::start(std::vector<std::string> args) {
   std::string id = config_.identifier;
   if (!g_application_id_is_valid(id.c_str()))
     return fail(Error{"invalid application id: " + id});
@@ -87,9 +90,26 @@ Result<void> AppCore::start() {
     return fail(Error{std::string("cannot open a display (DISPLAY=") + (display ? display : "") +
                       ", WAYLAND_DISPLAY=" + (wayland ? wayland : "") + ")"});
   }
-  // Single-instance handling is the product's own matter, so GLib's uniqueness stays off here.
-  app_ =
-      GObjectPtr<GtkApplication>::adopt(gtk_application_new(id.c_str(), G_APPLICATION_NON_UNIQUE));
+  // Unique only when the product asks for one instance; otherwise any number may run.
+  const bool unique = static_cast<bool>(builder_.second_instance);
+  app_ = GObjectPtr<GtkApplication>::adopt(gtk_application_new(
+      id.c_str(), unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE));
+  if (unique) {
+    g_autofree char* cwd = g_get_current_dir();
+    auto claimed = claim_single_instance(
+        app_.get(), LaunchMessage{std::move(args), cwd}, [this](LaunchMessage launch) {
+          builder_.second_instance(shared_from_this(), std::move(launch.args),
+                                   std::move(launch.cwd));
+        });
+    if (!claimed)
+      return fail(claimed.error());
+    instance_ = std::make_unique<InstanceClaim>(std::move(claimed.value()));
+    // Nothing of the engine has started yet, and nothing will.
+    if (instance_->handed_over) {
+      handed_over_ = true;
+      return Ok{};
+    }
+  }
   signals_.emplace_back(app_.get(), "activate", G_CALLBACK(on_activate), this);
   // A closed window leaves the application at once, while the window object itself lives on as
   // long as anyone holds it (this shell does, until the record goes): its "destroy" comes later.
@@ -97,10 +117,60 @@ Result<void> AppCore::start() {
   signals_.emplace_back(webkit_network_session_get_default(), "download-started",
                         G_CALLBACK(on_download_started), this);
   register_asset_scheme(config_);
+  return install_menu();
+}
+
+Result<void> AppCore::install_menu() {
+  if (!builder_.menu)
+    return Ok{};
+  GtkMenuSystem menus(config_.product_name);
+  Result<menu::MenuBar> bar = builder_.menu(menus);
+  if (!bar)
+    return fail(bar.error());
+  auto installed = install_menu_bar(*this, app_.get(), *bar);
+  if (!installed)
+    return fail(installed.error());
+  menu_ = std::move(installed.value());
   return Ok{};
 }
 
+void AppCore::menu_command(const std::string& id) {
+  if (builder_.on_menu_event)
+    builder_.on_menu_event(shared_from_this(), MenuEvent{id});
+}
+
+// The toolkit's own dialog with the name, the version and the icon, and nothing else.
+void AppCore::show_about() {
+  const WindowIconImage& icon = config_.default_window_icon;
+  GObjectPtr<GdkTexture> logo;
+  if (icon.width > 0 && icon.rgba.size() == std::size_t{icon.width} * icon.height * 4) {
+    g_autoptr(GBytes) pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    logo = GObjectPtr<GdkTexture>::adopt(
+        gdk_memory_texture_new(static_cast<int>(icon.width), static_cast<int>(icon.height),
+                               GDK_MEMORY_R8G8B8A8, pixels, std::size_t{icon.width} * 4));
+  }
+  gtk_show_about_dialog(gtk_application_get_active_window(app_.get()), "program-name",
+                        config_.product_name.c_str(), "version", config_.version.c_str(), "logo",
+                        logo.get(), nullptr);
+}
+
+bool AppCore::has_visible_windows() const {
+  for (const auto& [id, r] : windows_) {
+    if (r->destroyed || !gtk_widget_get_visible(GTK_WIDGET(r->window.get())))
+      continue;
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(r->window.get()));
+    const bool minimized =
+        surface != nullptr && GDK_IS_TOPLEVEL(surface) &&
+        (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+    if (!minimized)
+      return true;
+  }
+  return false;
+}
+
 Result<int> AppCore::run(RunEventHandler on_event) {
+  if (handed_over_)
+    return 0;
   on_event_ = std::move(on_event);
   // Closing the last window must not end the application by itself; exit is decided in emit().
   g_application_hold(G_APPLICATION(app_.get()));
@@ -122,8 +192,14 @@ Result<int> AppCore::run(RunEventHandler on_event) {
 
 void AppCore::on_activate(GApplication*, gpointer self) {
   auto* core = static_cast<AppCore*>(self);
-  if (core->activated_)
+  // Later activations come from the desktop asking the running application to show itself.
+  if (core->activated_) {
+    RunEvent reopen;
+    reopen.kind = RunEventKind::Reopen;
+    reopen.has_visible_windows = core->has_visible_windows();
+    core->emit(reopen);
     return;
+  }
   core->activated_ = true;
   if (core->builder_.setup) {
     Result<void> r = core->builder_.setup(core->shared_from_this());
