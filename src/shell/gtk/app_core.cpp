@@ -3,6 +3,7 @@
 #include <future>
 #include <optional>
 
+#include "shell/gtk/about_dialog.h"
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/download_record.h"
 #include "shell/gtk/engine_signals.h"
@@ -139,19 +140,8 @@ void AppCore::menu_command(const std::string& id) {
     builder_.on_menu_event(shared_from_this(), MenuEvent{id});
 }
 
-// The toolkit's own dialog with the name, the version and the icon, and nothing else.
 void AppCore::show_about() {
-  const WindowIconImage& icon = config_.default_window_icon;
-  GObjectPtr<GdkTexture> logo;
-  if (icon.width > 0 && icon.rgba.size() == std::size_t{icon.width} * icon.height * 4) {
-    g_autoptr(GBytes) pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    logo = GObjectPtr<GdkTexture>::adopt(
-        gdk_memory_texture_new(static_cast<int>(icon.width), static_cast<int>(icon.height),
-                               GDK_MEMORY_R8G8B8A8, pixels, std::size_t{icon.width} * 4));
-  }
-  gtk_show_about_dialog(gtk_application_get_active_window(app_.get()), "program-name",
-                        config_.product_name.c_str(), "version", config_.version.c_str(), "logo",
-                        logo.get(), nullptr);
+  present_about(app_.get(), config_, about_);
 }
 
 bool AppCore::has_visible_windows() const {
@@ -183,6 +173,9 @@ Result<int> AppCore::run(RunEventHandler on_event) {
       gtk_window_destroy(r->window.get());
   }
   windows_.clear();
+  if (about_)
+    gtk_window_destroy(about_.get());
+  about_.reset();
   downloads_.clear();
   on_event_ = nullptr;
   if (setup_error_)

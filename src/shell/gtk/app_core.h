@@ -93,6 +93,7 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   bool handed_over_ = false;
   std::unique_ptr<InstanceClaim> instance_;
   std::unique_ptr<InstalledMenuBar> menu_;
+  GObjectPtr<GtkWindow> about_;  // made on first use
 
   std::mutex tasks_mutex_;  // guards the two below; any thread
   bool tasks_closed_ = false;

@@ -122,11 +122,17 @@ void on_minimize(GSimpleAction*, GVariant*, gpointer data) {
     gtk_window_minimize(window);
 }
 
-// Destroyed, not asked to close: nothing can hold it open.
+// A window with a web view is destroyed, not asked to close: nothing can hold it open. The about
+// dialog only hides, to be shown again.
 void on_close_window(GSimpleAction*, GVariant*, gpointer data) {
   auto* core = static_cast<AppCore*>(data);
-  if (GtkWindow* window = gtk_application_get_active_window(core->application()))
+  GtkWindow* window = gtk_application_get_active_window(core->application());
+  if (window == nullptr)
+    return;
+  if (active_web_view(core->application()) != nullptr)
     gtk_window_destroy(window);
+  else
+    gtk_window_close(window);
 }
 
 GCallback callback_of(ItemKind kind) {

@@ -37,6 +37,18 @@ void on_launch_action(GSimpleAction*, GVariant* parameter, gpointer data) {
   (*on_launch)(std::move(launch));
 }
 
+// Ends the registration of a launch that handed over. Only the application's own run unregisters
+// from the bus (anything else leaves GLib's warning on standard error); told that the command line
+// is dealt with, it does just that and returns, without asking the running instance to activate.
+gint handled_locally(GApplication*, GVariantDict*, gpointer) {
+  return 0;
+}
+
+void end_handed_over(GtkApplication* app) {
+  SignalConnection handled(app, "handle-local-options", G_CALLBACK(handled_locally), nullptr);
+  (void)g_application_run(G_APPLICATION(app), 0, nullptr);
+}
+
 std::string display_name() {
   GdkDisplay* display = gdk_display_get_default();
   return display != nullptr ? text_or_empty(gdk_display_get_name(display)) : "";
@@ -63,9 +75,8 @@ Result<InstanceClaim> claim_single_instance(GtkApplication* app, const LaunchMes
 
   if (g_application_get_is_remote(G_APPLICATION(app))) {
     g_action_group_activate_action(G_ACTION_GROUP(app), kLaunchAction, launch_variant(launch));
-    // The call is only queued so far; it must be on its way before this process ends.
-    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app)))
-      (void)g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    // The call is only queued so far; the run flushes it onto the bus before it returns.
+    end_handed_over(app);
     claim.handed_over = true;
     return claim;
   }
@@ -78,6 +89,7 @@ Result<InstanceClaim> claim_single_instance(GtkApplication* app, const LaunchMes
   ClaimedSocket socket = claim_instance_socket(name, launch, *claim.on_launch, kHandOverTimeout);
   switch (socket.claim) {
     case SocketClaim::HandedOver:
+      end_handed_over(app);
       claim.handed_over = true;
       break;
     case SocketClaim::Listening:
