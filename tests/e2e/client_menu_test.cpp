@@ -13,6 +13,7 @@
 
 #include "client_fixture.h"
 #include "harness/deadline.h"
+#include "window_state.h"
 
 namespace vellumo::e2e {
 namespace {
@@ -68,6 +69,31 @@ class MenuTest : public ClientTest {
   void use_menu(int submenu, int entry, demo::Colour band) {
     ASSERT_NO_FATAL_FAILURE(open_menu(submenu, band));
     ASSERT_NO_FATAL_FAILURE(choose(entry));
+  }
+
+  // Opens the about dialog through the menu: another window of the program, in which its key
+  // equivalents work as in any other.
+  WindowId open_about() {
+    use_menu(kApplication, 0, demo::colours::kDashboard);
+    std::optional<WindowId> about;
+    poll_until(
+        [&] {
+          auto ids = windows_of_class(*session_, "vellumo-desktop-e2e");
+          for (WindowId id : ids ? *ids : std::vector<WindowId>{}) {
+            // Managed windows only: the menus are windows of the client too, but have no WM_STATE.
+            if (id != window_ && is_minimized(*session_, id))
+              about = id;
+          }
+          return about.has_value();
+        },
+        10s, 100ms);
+    EXPECT_TRUE(about) << "no about dialog";
+    return about.value_or(0);
+  }
+
+  bool main_window_is_active_and_normal() {
+    auto minimized = is_minimized(*session_, window_);
+    return minimized && !*minimized && active_window(*session_) == window_;
   }
 
   void go_to_editing_page() {
@@ -187,6 +213,58 @@ TEST_F(MenuTest, EditingKeysInATextFieldReachThePage) {
       keys.push_back(query_value(r.query, "result").value_or(""));
   }
   EXPECT_EQ(keys, (std::vector<std::string>{"ctrl+a", "ctrl+x", "ctrl+v"}));
+}
+
+// Ctrl+1 from another window of the program while the main window is minimized: restored, in
+// front with the focus, and sent to the dashboard.
+TEST_F(MenuTest, CtrlOneFrontsTheMinimizedMainWindowAtTheDashboard) {
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard"));
+  const WindowId about = open_about();
+  ASSERT_NE(about, 0u);
+  ASSERT_TRUE(minimize(*session_, window_));
+  ASSERT_TRUE(poll_until(
+      [&] {
+        auto minimized = is_minimized(*session_, window_);
+        return minimized && *minimized;
+      },
+      10s));
+  ASSERT_TRUE(activate(*session_, about));
+
+  const std::size_t from = service_->requests().size();
+  const auto pressed_at = Clock::now();
+  ASSERT_TRUE(press_keys(*session_, about, {"ctrl+1"}));
+  ASSERT_TRUE(service_->wait_for_request("GET", kDashboardPath, kPageTimeout, from));
+  const auto requested_after = Clock::now() - pressed_at;
+  EXPECT_TRUE(poll_until([&] { return main_window_is_active_and_normal(); }, 10s))
+      << "the main window is not restored and active";
+  EXPECT_TRUE(wait_for_page(demo::colours::kDashboard, "fronted"));
+  auto windows = find_windows(*session_, "Vellumo");
+  ASSERT_TRUE(windows) << windows.error().message;
+  EXPECT_EQ(*windows, std::vector<WindowId>{window_});
+
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(requested_after).count();
+  RecordProperty("ctrl_1_to_dashboard_request_ms", std::to_string(ms));
+  std::cout << "Ctrl+1 to GET /dashboard: " << ms << " ms\n";
+}
+
+TEST_F(MenuTest, CtrlOneAfterTheMainWindowClosedBuildsItAgain) {
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard"));
+  const WindowId about = open_about();
+  ASSERT_NE(about, 0u);
+  ASSERT_TRUE(close_window(*session_, window_));
+  ASSERT_TRUE(wait_for_no_window(*session_, "Vellumo"));
+  ASSERT_TRUE(activate(*session_, about));
+
+  const std::size_t from = service_->requests().size();
+  ASSERT_TRUE(press_keys(*session_, about, {"ctrl+1"}));
+  auto rebuilt = wait_for_window(*session_, "Vellumo");
+  ASSERT_TRUE(rebuilt) << rebuilt.error().message;
+  window_ = *rebuilt;
+  EXPECT_TRUE(service_->wait_for_request("GET", kDashboardPath, kPageTimeout, from));
+  EXPECT_TRUE(wait_for_page(demo::colours::kDashboard, "rebuilt"));
+  EXPECT_TRUE(client_->running());
 }
 
 }  // namespace
