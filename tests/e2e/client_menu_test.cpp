@@ -215,6 +215,25 @@ TEST_F(MenuTest, EditingKeysInATextFieldReachThePage) {
   EXPECT_EQ(keys, (std::vector<std::string>{"ctrl+a", "ctrl+x", "ctrl+v"}));
 }
 
+// "Minimieren" minimizes the focused window; "Schließen" destroys it without asking, and the
+// program runs on without windows.
+TEST_F(MenuTest, WindowEntriesMinimizeAndCloseTheFocusedWindow) {
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_NO_FATAL_FAILURE(use_menu(kWindow, 0, demo::colours::kDashboard));
+  EXPECT_TRUE(poll_until(
+      [&] {
+        auto minimized = is_minimized(*session_, window_);
+        return minimized && *minimized;
+      },
+      10s))
+      << "the window was not minimized";
+  ASSERT_TRUE(activate(*session_, window_));
+  ASSERT_NO_FATAL_FAILURE(use_menu(kWindow, 1, demo::colours::kDashboard));
+  EXPECT_TRUE(wait_for_no_window(*session_, "Vellumo"));
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(client_->running());
+}
+
 // Ctrl+1 from another window of the program while the main window is minimized: restored, in
 // front with the focus, and sent to the dashboard.
 TEST_F(MenuTest, CtrlOneFrontsTheMinimizedMainWindowAtTheDashboard) {

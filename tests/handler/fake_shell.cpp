@@ -34,6 +34,7 @@ class FakeWebView final : public shell::WebView {
     auto w = shell_->window(label_);
     if (!w)
       return fail("web view gone");
+    std::lock_guard lock(shell_->window_state_mutex());
     return w->url;
   }
   Result<void> navigate(const std::string& url) override {
@@ -43,6 +44,7 @@ class FakeWebView final : public shell::WebView {
     auto w = shell_->window(label_);
     if (!w)
       return fail("web view gone");
+    std::lock_guard lock(shell_->window_state_mutex());
     w->url = url;
     return Ok{};
   }
@@ -106,6 +108,7 @@ class FakeWindowHandle final : public shell::Window {
     auto w = shell_->window(label_);
     if (!w)
       return fail("window gone");
+    std::lock_guard lock(shell_->window_state_mutex());
     f(*w);
     return Ok{};
   }

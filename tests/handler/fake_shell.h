@@ -94,7 +94,9 @@ class FakeShell final : public shell::AppHandle, public std::enable_shared_from_
   // Waits, with a deadline, until a log entry equal to `entry` exists; pumping posted tasks.
   bool wait_for_log(const std::string& entry, std::chrono::milliseconds deadline);
 
-  // Used by the fake handles.
+  // Used by the fake handles. Workers change a window's state (minimized, URL) from their own
+  // threads, several at once: under this lock.
+  std::mutex& window_state_mutex() { return window_state_mutex_; }
   void record(std::string entry);
   bool fails(const std::string& op) const;
   std::shared_ptr<shell::NativeWebView> native(const std::string& label);
@@ -102,6 +104,7 @@ class FakeShell final : public shell::AppHandle, public std::enable_shared_from_
  private:
   std::thread::id main_thread_;
   mutable std::mutex mutex_;
+  std::mutex window_state_mutex_;
   std::vector<std::string> log_;
   std::map<std::string, std::shared_ptr<FakeWindow>> windows_;
   std::deque<std::function<void()>> posted_;
