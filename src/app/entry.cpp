@@ -8,10 +8,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/app_menu.h"
 #include "app/app_state.h"
 #include "app/fatal.h"
 #include "app/lifecycle.h"
+#include "app/second_instance.h"
 #include "core/config/generated_context.h"
 #include "core/url/url.h"
 
@@ -61,6 +65,7 @@ shell::ShellConfig shell_config_from(const config::GeneratedContext& context, bo
   shell::ShellConfig out;
   out.identifier = context.identifier;
   out.product_name = context.product_name;
+  out.version = context.version;
   out.get_asset = [table = context.assets](std::string_view key) {
     return config::get_asset(table, key);
   };
@@ -98,7 +103,16 @@ int run_entry(const EntryOptions& options, shell::Platform& platform) {
   auto state = std::make_shared<AppState>(std::move(service.value()), std::move(dashboard.value()));
 
   shell::AppBuilder builder;
+  builder.second_instance = [state](std::shared_ptr<shell::AppHandle> app,
+                                    std::vector<std::string> args, std::string cwd) {
+    handle_second_instance(state, std::move(app), std::move(args), std::move(cwd));
+  };
   builder.setup = [state](std::shared_ptr<shell::AppHandle> app) { return setup_app(state, app); };
+  builder.menu = [](shell::MenuSystem& menus) { return build_app_menu(menus); };
+  builder.on_menu_event = [state](std::shared_ptr<shell::AppHandle> app,
+                                  const shell::MenuEvent& event) {
+    handle_menu_command(state, app, event);
+  };
 
   auto context = build_context_on_thread();
   if (!context) {

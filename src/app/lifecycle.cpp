@@ -16,8 +16,14 @@ void handle_run_event(const SharedState& state, const std::shared_ptr<shell::App
                       const shell::RunEvent& event) {
   switch (event.kind) {
     case shell::RunEventKind::ExitRequested:
+      // Without a code this is the last window closing; an exit with a status goes through.
       if (!event.exit_code)
         event.prevent_exit();
+      return;
+    case shell::RunEventKind::Reopen:
+      // On the main thread the shell builds at once, so this does not wait; a failure is dropped.
+      if (!event.has_visible_windows)
+        (void)show_main_window(state, app);
       return;
     case shell::RunEventKind::WindowDestroyed:
       // Byte for byte: only the window labelled exactly "main" takes the others with it.
@@ -25,7 +31,6 @@ void handle_run_event(const SharedState& state, const std::shared_ptr<shell::App
         handle_main_window_destroyed(state, app);
       return;
     case shell::RunEventKind::Ready:
-    case shell::RunEventKind::Reopen:
       return;
   }
 }

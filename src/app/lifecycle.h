@@ -15,7 +15,8 @@ Result<void> setup_app(SharedState state, std::shared_ptr<shell::AppHandle> app)
 
 // Keeps the program alive when its last window closes; an exit with a status goes through; the
 // destruction of the main window takes every other window with it (and may bring the main window
-// back after a sign-out).
+// back after a sign-out); and the
+// desktop reopening the program without a visible window brings up the main window.
 void handle_run_event(const SharedState& state, const std::shared_ptr<shell::AppHandle>& app,
                       const shell::RunEvent& event);
 

@@ -12,6 +12,7 @@
 
 #include "core/support/result.h"
 #include "shell/app.h"
+#include "shell/menu.h"
 #include "shell/types.h"
 
 namespace vellumo::shell {
@@ -21,10 +22,23 @@ namespace vellumo::shell {
 using SetupStep = std::function<Result<void>(std::shared_ptr<AppHandle>)>;
 // Called on the main thread for every run event.
 using RunEventHandler = std::function<void(AppHandle&, const RunEvent&)>;
+// Called once on the main thread while the application is built; an error fails the build.
+using MenuBuilder = std::function<Result<menu::MenuBar>(MenuSystem&)>;
+// Called on the main thread for every activated command item of the menu.
+using MenuEventHandler = std::function<void(std::shared_ptr<AppHandle>, const MenuEvent&)>;
+// Called in the running instance for every further launch of the program, with that launch's
+// arguments and working directory; on whichever thread the backend hears of it.
+using SecondInstanceHandler =
+    std::function<void(std::shared_ptr<AppHandle>, std::vector<std::string> args, std::string cwd)>;
 
 // What the application is built from, registered before the build.
 struct AppBuilder {
+  // When set, the application is the only one of its kind per user and display: a later launch
+  // hands over to it and ends with status 0 before any window (App::run returns 0 at once).
+  SecondInstanceHandler second_instance;
   SetupStep setup;
+  MenuBuilder menu;
+  MenuEventHandler on_menu_event;
 };
 
 struct WindowIconImage {
@@ -37,6 +51,7 @@ struct WindowIconImage {
 struct ShellConfig {
   std::string identifier;  // reverse-domain application id
   std::string product_name;
+  std::string version;  // shown by the about entry of the menu
   // Built-in pages served on the asset scheme: key ("/error.html") to bytes, or nothing.
   std::function<std::optional<std::vector<std::uint8_t>>(std::string_view key)> get_asset;
   WindowIconImage default_window_icon;

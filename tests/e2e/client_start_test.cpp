@@ -30,7 +30,9 @@ TEST_F(ClientTest, FirstStartShowsTheDashboard) {
   auto top = wait_for_page(demo::colours::kDashboard, "dashboard");
   ASSERT_TRUE(top) << top.error().message;
   const auto shown_after = Clock::now() - launched_at_;
-  EXPECT_EQ(*top, 0) << "something sits above the page in the window";
+  // Only the menu bar sits above the page in the window.
+  EXPECT_GT(*top, 0) << "no menu bar above the page";
+  EXPECT_LT(*top, 60) << "more than a menu bar above the page";
 
   auto image = capture_window(*session_, window_, "dashboard");
   ASSERT_TRUE(image) << image.error().message;
@@ -58,8 +60,11 @@ TEST_F(ClientTest, FirstStartShowsTheDashboard) {
             << processes_in_group(client_->pid()).size() << " processes\n";
 }
 
+// The minimum belongs to the web view, so the window's own minimum is that plus its menu bar.
 TEST_F(ClientTest, MainWindowHasItsTitleSizeAndMinimumSize) {
   ASSERT_NO_FATAL_FAILURE(launch_client());
+  auto menu_bar = wait_for_page(demo::colours::kDashboard, "dashboard");
+  ASSERT_TRUE(menu_bar) << menu_bar.error().message;
   auto windows = find_windows(*session_, "Vellumo");
   ASSERT_TRUE(windows) << windows.error().message;
   EXPECT_EQ(windows->size(), 1u);
@@ -72,12 +77,13 @@ TEST_F(ClientTest, MainWindowHasItsTitleSizeAndMinimumSize) {
   auto hints = size_hints(*session_, window_);
   ASSERT_TRUE(hints) << hints.error().message;
   ASSERT_TRUE(hints->minimum) << "the window declares no minimum size";
-  EXPECT_EQ(*hints->minimum, (Size{380, 560}));
+  EXPECT_EQ(*hints->minimum, (Size{380, 560 + *menu_bar}));
 }
 
 TEST_F(ClientTest, MainWindowCannotBeShrunkBelowItsMinimum) {
   ASSERT_NO_FATAL_FAILURE(launch_client());
-  ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard"));
+  auto menu_bar = wait_for_page(demo::colours::kDashboard, "dashboard");
+  ASSERT_TRUE(menu_bar) << menu_bar.error().message;
   auto asked = request_window_size(*session_, window_, 200, 200);
   ASSERT_TRUE(asked) << asked.error().message;
   // The X server applies the request at once; the client answers by growing back to its minimum.
@@ -88,7 +94,7 @@ TEST_F(ClientTest, MainWindowCannotBeShrunkBelowItsMinimum) {
         if (geometry) {
           last = *geometry;
         }
-        return geometry && geometry->width == 380 && geometry->height == 560;
+        return geometry && geometry->width == 380 && geometry->height == 560 + *menu_bar;
       },
       10s, 100ms);
   EXPECT_TRUE(settled) << "window is " << last.width << "x" << last.height;

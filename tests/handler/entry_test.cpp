@@ -50,6 +50,27 @@ TEST(Entry, AFailedBuildEndsWithTheShellsError) {
             "Error: Error { message: \"menu could not be built\" }\n");
 }
 
+// The menu is part of building the application: a creation that fails ends the start like any
+// failed build, before a window exists.
+TEST(Entry, AFailingMenuEndsTheStartWithItsError) {
+  testing::FakePlatform platform;
+  platform.menus.fail_at = 4;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_entry({"https://app.vellumo.example"}, platform), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Error: Error { message: \"creation 4 failed\" }\n");
+  EXPECT_FALSE(platform.shell->window("main"));
+}
+
+TEST(Entry, RegistersTheMenuAndTheSecondLaunchHandler) {
+  testing::FakePlatform platform;
+  ASSERT_EQ(run_entry({"https://app.vellumo.example"}, platform), 0);
+  ASSERT_TRUE(platform.menu_bar);
+  EXPECT_EQ(platform.menu_bar->submenus.size(), 4u);
+  EXPECT_TRUE(platform.on_menu_event);
+  EXPECT_TRUE(platform.second_instance);
+}
+
 TEST(Entry, ASetupFailureEndsTheProgramWithItsLineAndStatus101) {
   testing::FakePlatform platform;
   platform.shell->failing.insert("build");

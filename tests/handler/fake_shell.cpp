@@ -39,6 +39,7 @@ class FakeWebView final : public shell::WebView {
     auto w = live();
     if (!w)
       return fail("web view gone");
+    std::lock_guard lock(shell_->window_state_mutex());
     return w->url;
   }
   Result<void> navigate(const std::string& url) override {
@@ -48,6 +49,7 @@ class FakeWebView final : public shell::WebView {
     auto w = live();
     if (!w)
       return fail("web view gone");
+    std::lock_guard lock(shell_->window_state_mutex());
     w->url = url;
     return Ok{};
   }
@@ -97,6 +99,7 @@ class FakeWindowHandle final : public shell::Window {
     auto w = live();
     if (!w)
       return fail("window gone");
+    std::lock_guard lock(shell_->window_state_mutex());
     return w->size;
   }
   Result<shell::PhysicalPosition> outer_position() const override {
@@ -106,6 +109,7 @@ class FakeWindowHandle final : public shell::Window {
     auto w = live();
     if (!w)
       return fail("window gone");
+    std::lock_guard lock(shell_->window_state_mutex());
     return w->position;
   }
   Result<void> set_size(shell::PhysicalSize size) override {
@@ -134,8 +138,10 @@ class FakeWindowHandle final : public shell::Window {
       answer = fail(op + " refused");
     else if (!w)
       answer = fail("window gone");
-    else
+    else {
+      std::lock_guard lock(shell_->window_state_mutex());
       f(*w);
+    }
     // Recorded after the change, so that a test that saw the entry also sees the change.
     shell_->record(op + " " + label_);
     return answer;
@@ -174,6 +180,14 @@ std::shared_ptr<FakeWindow> FakeShell::window(const std::string& label) const {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<FakeWindow> FakeShell::add_window(const std::string& label,
+                                                  const std::string& url) {
+  shell::WindowSpec spec;
+  spec.label = label;
+  spec.url = url;
+  return build_window(std::move(spec)) ? window(label) : nullptr;
 }
 
 std::shared_ptr<shell::NativeWebView> FakeShell::native(const std::string& label) {
@@ -260,7 +274,10 @@ void FakeShell::finish_load(const std::string& label, const std::string& url) {
   auto w = window(label);
   if (!w)
     return;
-  w->url = url;
+  {
+    std::lock_guard lock(window_state_mutex_);
+    w->url = url;
+  }
   if (w->spec.on_page_load)
     w->spec.on_page_load(shell::PageLoadEvent{shell::PageLoadPhase::Finished, url});
 }
@@ -417,11 +434,58 @@ class FakeApp final : public shell::App {
 
 }  // namespace
 
+Result<void> FakeMenuSystem::create(std::string what) {
+  if (fail_at && created.size() >= *fail_at) {
+    std::string message = "creation " + std::to_string(created.size()) + " failed";
+    created.push_back(std::move(what) + " (failed)");
+    return fail(message);
+  }
+  created.push_back(std::move(what));
+  return Ok{};
+}
+
+Result<menu::MenuItem> FakeMenuSystem::command_item(const std::string& id, const std::string& label,
+                                                    bool enabled,
+                                                    const std::optional<std::string>& shortcut) {
+  if (auto made = create("command " + id); !made)
+    return fail(made.error());
+  return menu::MenuItem{menu::ItemKind::Command, id, label, shortcut, enabled};
+}
+
+Result<menu::MenuItem> FakeMenuSystem::predefined_item(menu::ItemKind kind,
+                                                       const std::optional<std::string>& label) {
+  if (auto made = create("predefined " + std::string(menu::kind_name(kind))); !made)
+    return fail(made.error());
+  return menu::MenuItem{kind, "predefined-" + std::to_string(next_id_++), label, std::nullopt,
+                        true};
+}
+
+Result<menu::Submenu> FakeMenuSystem::submenu(const std::string& label, bool enabled,
+                                              std::vector<menu::MenuItem> items) {
+  if (auto made = create("submenu " + label); !made)
+    return fail(made.error());
+  return menu::Submenu{"submenu-" + std::to_string(next_id_++), label, enabled, std::move(items)};
+}
+
+Result<menu::MenuBar> FakeMenuSystem::menu_bar(std::vector<menu::Submenu> submenus) {
+  if (auto made = create("bar"); !made)
+    return fail(made.error());
+  return menu::MenuBar{std::move(submenus)};
+}
+
 Result<std::unique_ptr<shell::App>> FakePlatform::build(shell::AppBuilder builder,
                                                         shell::ShellConfig cfg) {
   ++builds;
   if (fail_build)
     return fail("menu could not be built");
+  if (builder.menu) {
+    auto bar = builder.menu(menus);
+    if (!bar)
+      return fail(bar.error());
+    menu_bar = std::move(bar).value();
+  }
+  second_instance = builder.second_instance;
+  on_menu_event = builder.on_menu_event;
   config = std::move(cfg);
   return std::unique_ptr<shell::App>(std::make_unique<FakeApp>(*this, std::move(builder)));
 }

@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/menu/menu_model.h"
 #include "shell/app.h"
+#include "shell/menu.h"
 #include "shell/platform.h"
 
 namespace vellumo::testing {
@@ -82,6 +84,9 @@ class FakeShell final : public shell::AppHandle, public std::enable_shared_from_
   // "set_delegate main", "navigate main URL", "unminimize main", ...).
   std::vector<std::string> log() const;
   std::shared_ptr<FakeWindow> window(const std::string& label) const;
+  // A window the product did not build, as a test's starting point (logged like any build).
+  std::shared_ptr<FakeWindow> add_window(const std::string& label,
+                                         const std::string& url = "about:blank");
   // Runs the posted tasks on the calling thread (the main thread).
   void pump();
   // Drops every window and pending task. Pending tasks may hold handles that hold the shell, so a
@@ -127,7 +132,9 @@ class FakeShell final : public shell::AppHandle, public std::enable_shared_from_
   // Waits, with a deadline, until a log entry equal to `entry` exists; pumping posted tasks.
   bool wait_for_log(const std::string& entry, std::chrono::milliseconds deadline);
 
-  // Used by the fake handles.
+  // Used by the fake handles. Workers change a window's state (minimized, URL) from their own
+  // threads, several at once: under this lock.
+  std::mutex& window_state_mutex() { return window_state_mutex_; }
   void record(std::string entry);
   bool fails(const std::string& op) const;
   std::shared_ptr<shell::NativeWebView> native(const std::string& label);
@@ -135,6 +142,7 @@ class FakeShell final : public shell::AppHandle, public std::enable_shared_from_
  private:
   std::thread::id main_thread_;
   mutable std::mutex mutex_;
+  std::mutex window_state_mutex_;
   std::vector<std::string> log_;
   std::map<std::string, std::shared_ptr<FakeWindow>> windows_;
   std::deque<std::function<void()>> posted_;
@@ -151,8 +159,31 @@ struct FakeShellScope {
   ~FakeShellScope() { shell->shutdown(); }
 };
 
-// A platform whose build either fails or hands out an app on a FakeShell; run() calls the setup
-// step and returns 0.
+// A menu system that hands back what it was asked for, with ids of its own for predefined items
+// ("predefined-N") and submenus ("submenu-N"), and records every creation in order: "command ID",
+// "predefined KIND", "submenu LABEL", "bar". Main thread only.
+class FakeMenuSystem final : public shell::MenuSystem {
+ public:
+  std::vector<std::string> created;
+  // The creation at this position (from 0) fails with "creation N failed", and so does every
+  // later one.
+  std::optional<std::size_t> fail_at;
+
+  Result<menu::MenuItem> command_item(const std::string& id, const std::string& label, bool enabled,
+                                      const std::optional<std::string>& shortcut) override;
+  Result<menu::MenuItem> predefined_item(menu::ItemKind kind,
+                                         const std::optional<std::string>& label) override;
+  Result<menu::Submenu> submenu(const std::string& label, bool enabled,
+                                std::vector<menu::MenuItem> items) override;
+  Result<menu::MenuBar> menu_bar(std::vector<menu::Submenu> submenus) override;
+
+ private:
+  Result<void> create(std::string what);
+  std::size_t next_id_ = 1;
+};
+
+// A platform whose build either fails or hands out an app on a FakeShell; the build runs the menu
+// builder on `menus` and fails with its error; run() calls the setup step and returns 0.
 class FakePlatform final : public shell::Platform {
  public:
   std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
@@ -160,6 +191,11 @@ class FakePlatform final : public shell::Platform {
   int builds = 0;
   std::optional<shell::ShellConfig> config;
   std::optional<Result<void>> setup_result;
+  FakeMenuSystem menus;
+  std::optional<menu::MenuBar> menu_bar;
+  // The handlers the product registered, for tests to call as the shell would.
+  shell::SecondInstanceHandler second_instance;
+  shell::MenuEventHandler on_menu_event;
 
   FakePlatform() = default;
   FakePlatform(const FakePlatform&) = delete;

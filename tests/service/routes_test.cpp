@@ -206,6 +206,11 @@ INSTANTIATE_TEST_SUITE_P(
         PlacedBlock{"navigations_auto", navigations_page_html, "auto", navigations_page::kAuto},
         PlacedBlock{"navigations_dashboard", navigations_page_html, "dashboard",
                     navigations_page::kDashboard},
+        PlacedBlock{"navigations_editing", navigations_page_html, "editing",
+                    navigations_page::kEditing},
+        PlacedBlock{"editing_source", editing_page_html, "source", editing_page::kSource},
+        PlacedBlock{"editing_field", editing_page_html, "field", editing_page::kField},
+        PlacedBlock{"editing_dashboard", editing_page_html, "dashboard", editing_page::kDashboard},
         PlacedBlock{"windows_blank_in_app", windows_page_html, "blank-in-app",
                     windows_page::kBlankInApp},
         PlacedBlock{"windows_script_in_app", windows_page_html, "script-in-app",
@@ -292,15 +297,17 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase{"browser_only", browser_only_html, colours::kBrowserOnly},
                       BandCase{"navigations", navigations_page_html, colours::kNavigations},
                       BandCase{"navigations_auto", navigations_auto_page_html,
-                               colours::kNavigationsAuto}),
+                               colours::kNavigationsAuto},
+                      BandCase{"editing", editing_page_html, colours::kEditing}),
     [](const auto& info) { return info.param.name; });
 
 TEST(BandColours, AreAllDifferentFromEachOtherAndFromThePage) {
   const Colour all[] = {
-      colours::kLogin,       colours::kDashboard,       colours::kLinks,      colours::kWindows,
-      colours::kAttachment,  colours::kDownloads,       colours::kFrames,     colours::kPermissions,
-      colours::kBridge,      colours::kStatus,          colours::kSlow,       colours::kBrowserOnly,
-      colours::kNavigations, colours::kNavigationsAuto, colours::kBackground, colours::kBlock};
+      colours::kLogin,       colours::kDashboard,       colours::kLinks,   colours::kWindows,
+      colours::kAttachment,  colours::kDownloads,       colours::kFrames,  colours::kPermissions,
+      colours::kBridge,      colours::kStatus,          colours::kSlow,    colours::kBrowserOnly,
+      colours::kNavigations, colours::kNavigationsAuto, colours::kEditing, colours::kBackground,
+      colours::kBlock};
   std::set<std::tuple<int, int, int>> seen;
   for (const Colour& c : all) {
     EXPECT_TRUE(seen.emplace(c.r, c.g, c.b).second) << css_hex(c);

@@ -554,6 +554,37 @@ std::string frame_redirecting_page_html() {
   return frame_page("Rahmen mit Umleitung", paths::kFrameRedirect, link, script);
 }
 
+std::string editing_page_html() {
+  std::string content = "<div class=\"block\" id=\"source\" style=\"" +
+                        place(editing_page::kSource) + ";cursor:text\">" +
+                        escape_html(editing_page::kSourceText) + "</div>\n";
+  content += "<input class=\"block\" id=\"field\" style=\"" + place(editing_page::kField) +
+             "\" type=\"text\" value=\"\">\n";
+  const std::vector<Item> items{
+      {"dashboard",
+       editing_page::kDashboard,
+       "Zum Dashboard",
+       std::string(paths::kDashboard),
+       {},
+       {}},
+  };
+  std::string script(kReportScript);
+  script +=
+      "var field = document.getElementById('field');\n"
+      "field.addEventListener('input', function () { report('" +
+      std::string(report_kinds::kField) +
+      "', field.value); });\n"
+      "field.addEventListener('keydown', function (e) {\n"
+      "  if (e.ctrlKey && e.key.length === 1) report('" +
+      std::string(report_kinds::kKey) +
+      "', 'ctrl+' + e.key.toLowerCase());\n"
+      "});\n"
+      "window.addEventListener('load', function () {\n"
+      "  window.getSelection().selectAllChildren(document.getElementById('source'));\n"
+      "});\n";
+  return render_page("Bearbeiten", colours::kEditing, items, content, script);
+}
+
 std::string framed_page_html() {
   return render_page("Umgeleiteter Rahmen", colours::kStatus, {},
                      info("Hierher leitet der Demo-Dienst den Rahmen um."));
@@ -592,6 +623,7 @@ std::string navigations_page_html() {
        std::string(paths::kDashboard),
        {},
        {}},
+      {"editing", navigations_page::kEditing, "Bearbeiten", std::string(paths::kEditing), {}, {}},
   };
   std::string script(kReportScript);
   script += kLeaveScript;

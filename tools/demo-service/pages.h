@@ -71,6 +71,8 @@ inline constexpr std::string_view kNavigations = "/dashboard/navigations";
 // Leaves for outside::kAuto on its own, half a second after loading, with no user action.
 inline constexpr std::string_view kNavigationsAuto = "/dashboard/navigations/auto";
 inline constexpr std::string_view kRedirectOut = "/redirect-out";  // 302 to outside::kRedirected
+// Text to copy and a field to paste into: see editing_page.
+inline constexpr std::string_view kEditing = "/dashboard/navigations/editing";
 }  // namespace paths
 
 // Outside addresses that pages link to. The client hands them to the default browser or refuses
@@ -108,6 +110,10 @@ inline constexpr std::string_view kRetrying = "retrying";
 // (always kStoredValue), or "error-NAME" when the page may not use storage.
 inline constexpr std::string_view kStorage = "storage";
 inline constexpr std::string_view kStoredValue = "kept";
+// Sent by paths::kEditing: "field" with the text field's whole value after every change to it,
+// "key" with "ctrl+KEY" for every key pressed with Control in the field (the page sees it).
+inline constexpr std::string_view kField = "field";
+inline constexpr std::string_view kKey = "key";
 }  // namespace report_kinds
 
 // The name of the sign-in cookie that POST /login sets and /logout clears. It lasts
@@ -138,6 +144,7 @@ inline constexpr Colour kSlow{0x7a, 0x7a, 0x7a};
 inline constexpr Colour kBrowserOnly{0xb0, 0x1e, 0x1e};  // must never show inside the client
 inline constexpr Colour kNavigations{0xc2, 0x3b, 0x8a};
 inline constexpr Colour kNavigationsAuto{0x3b, 0x8a, 0xc2};
+inline constexpr Colour kEditing{0x8a, 0x3b, 0x1f};
 // Below the band every page is this colour.
 inline constexpr Colour kBackground{0xf4, 0xf4, 0xf4};
 inline constexpr Colour kBlock{0xff, 0xff, 0xff};
@@ -248,9 +255,18 @@ inline constexpr std::chrono::milliseconds kTimerDelay{1500};
 inline constexpr Block kRedirectOut = layout::grid(0, 3);  // paths::kRedirectOut
 inline constexpr Block kAuto = layout::grid(1, 0);         // paths::kNavigationsAuto
 inline constexpr Block kDashboard = layout::grid(1, 1);
+inline constexpr Block kEditing = layout::grid(1, 2);  // paths::kEditing
 // How long the auto page waits after its load event before it leaves.
 inline constexpr std::chrono::milliseconds kAutoDelay{500};
 }  // namespace navigations_page
+
+namespace editing_page {
+// A line of text, already selected when the page has loaded, and an empty text field.
+inline constexpr Block kSource = layout::grid(0, 0);
+inline constexpr Block kField = layout::grid(0, 1);
+inline constexpr Block kDashboard = layout::grid(1, 0);
+inline constexpr std::string_view kSourceText = "Rechnung 4711 f\xC3\xBCr M\xC3\xA4rz";
+}  // namespace editing_page
 
 namespace permissions_page {
 inline constexpr Block kAskAgain = layout::grid(0, 0);
@@ -277,6 +293,7 @@ std::string frame_redirecting_page_html();
 std::string framed_page_html();
 std::string navigations_page_html();
 std::string navigations_auto_page_html();
+std::string editing_page_html();
 std::string permissions_page_html();
 std::string bridge_page_html();
 std::string storage_page_html();

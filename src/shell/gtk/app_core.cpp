@@ -3,11 +3,14 @@
 #include <future>
 #include <optional>
 
+#include "shell/gtk/about_dialog.h"
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/download_record.h"
 #include "shell/gtk/engine_signals.h"
 #include "shell/gtk/handles.h"
 #include "shell/gtk/inner_delegate.h"
+#include "shell/gtk/menu_bar.h"
+#include "shell/gtk/single_instance.h"
 #include "shell/gtk/website_data.h"
 #include "shell/gtk/window_record.h"
 
@@ -55,7 +58,8 @@ AppCore::~AppCore() {
   close_task_queue();
 }
 
-Result<std::shared_ptr<AppCore>> AppCore::create(ShellConfig config, AppBuilder builder) {
+Result<std::shared_ptr<AppCore>> AppCore::create(ShellConfig config, AppBuilder builder,
+                                                 std::vector<std::string> args) {
   // Handles, hooks and workers may hold the last reference on any thread; GTK objects and the
   // engine's objects are only ever released on the main thread.
   std::shared_ptr<AppCore> core(new AppCore(std::move(config), std::move(builder)), [](AppCore* c) {
@@ -71,12 +75,12 @@ Result<std::shared_ptr<AppCore>> AppCore::create(ShellConfig config, AppBuilder 
         },
         c, nullptr);
   });
-  if (Result<void> started = core->start(); !started)
+  if (Result<void> started = core->start(std::move(args)); !started)
     return fail(started.error());
   return core;
 }
 
-Result<void> AppCore::start() {
+Result<void> AppCore::start(std::vector<std::string> args) {
   std::string id = config_.identifier;
   if (!g_application_id_is_valid(id.c_str()))
     return fail(Error{"invalid application id: " + id});
@@ -91,11 +95,29 @@ Result<void> AppCore::start() {
     return fail(Error{std::string("cannot open a display (DISPLAY=") + (display ? display : "") +
                       ", WAYLAND_DISPLAY=" + (wayland ? wayland : "") + ")"});
   }
-  // Before anything draws: the first window fixes the toolkit's renderer.
+  // Unique only when the product asks for one instance; otherwise any number may run.
+  const bool unique = static_cast<bool>(builder_.second_instance);
+  app_ = GObjectPtr<GtkApplication>::adopt(gtk_application_new(
+      id.c_str(), unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE));
+  if (unique) {
+    g_autofree char* cwd = g_get_current_dir();
+    auto claimed = claim_single_instance(
+        app_.get(), LaunchMessage{std::move(args), cwd}, [this](LaunchMessage launch) {
+          builder_.second_instance(shared_from_this(), std::move(launch.args),
+                                   std::move(launch.cwd));
+        });
+    if (!claimed)
+      return fail(claimed.error());
+    instance_ = std::make_unique<InstanceClaim>(std::move(claimed.value()));
+    // Nothing of the engine has started yet, and nothing will.
+    if (instance_->handed_over) {
+      handed_over_ = true;
+      return Ok{};
+    }
+  }
+  // Before anything draws: the first window fixes the toolkit's renderer. A launch that was handed
+  // over never gets here and draws nothing.
   rendering_ = apply_rendering_choice();
-  // Single-instance handling is the product's own matter, so GLib's uniqueness stays off here.
-  app_ =
-      GObjectPtr<GtkApplication>::adopt(gtk_application_new(id.c_str(), G_APPLICATION_NON_UNIQUE));
   signals_.emplace_back(app_.get(), "activate", G_CALLBACK(on_activate), this);
   // A closed window leaves the application at once, while the window object itself lives on as
   // long as anyone holds it (this shell does, until the record goes): its "destroy" comes later.
@@ -112,10 +134,49 @@ Result<void> AppCore::start() {
   // and the status is 0.
   exit_on_signals_ = std::make_unique<ExitOnSignals>([this] { exit(0); });
   register_asset_scheme(config_);
+  return install_menu();
+}
+
+Result<void> AppCore::install_menu() {
+  if (!builder_.menu)
+    return Ok{};
+  GtkMenuSystem menus(config_.product_name);
+  Result<menu::MenuBar> bar = builder_.menu(menus);
+  if (!bar)
+    return fail(bar.error());
+  auto installed = install_menu_bar(*this, app_.get(), *bar);
+  if (!installed)
+    return fail(installed.error());
+  menu_ = std::move(installed.value());
   return Ok{};
 }
 
+void AppCore::menu_command(const std::string& id) {
+  if (builder_.on_menu_event)
+    builder_.on_menu_event(shared_from_this(), MenuEvent{id});
+}
+
+void AppCore::show_about() {
+  present_about(app_.get(), config_, about_);
+}
+
+bool AppCore::has_visible_windows() const {
+  for (const auto& [id, r] : windows_) {
+    if (r->destroyed || !gtk_widget_get_visible(GTK_WIDGET(r->window.get())))
+      continue;
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(r->window.get()));
+    const bool minimized =
+        surface != nullptr && GDK_IS_TOPLEVEL(surface) &&
+        (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+    if (!minimized)
+      return true;
+  }
+  return false;
+}
+
 Result<int> AppCore::run(RunEventHandler on_event) {
+  if (handed_over_)
+    return 0;
   on_event_ = std::move(on_event);
   // Closing the last window must not end the application by itself; exit is decided in emit().
   g_application_hold(G_APPLICATION(app_.get()));
@@ -130,6 +191,9 @@ Result<int> AppCore::run(RunEventHandler on_event) {
       gtk_window_destroy(r->window.get());
   }
   windows_.clear();
+  if (about_)
+    gtk_window_destroy(about_.get());
+  about_.reset();
   downloads_.clear();
   on_event_ = nullptr;
   if (setup_error_)
@@ -139,8 +203,14 @@ Result<int> AppCore::run(RunEventHandler on_event) {
 
 void AppCore::on_activate(GApplication*, gpointer self) {
   auto* core = static_cast<AppCore*>(self);
-  if (core->activated_)
+  // Later activations come from the desktop asking the running application to show itself.
+  if (core->activated_) {
+    RunEvent reopen;
+    reopen.kind = RunEventKind::Reopen;
+    reopen.has_visible_windows = core->has_visible_windows();
+    core->emit(reopen);
     return;
+  }
   core->activated_ = true;
   if (core->builder_.setup) {
     Result<void> r = core->builder_.setup(core->shared_from_this());

@@ -23,11 +23,15 @@ namespace vellumo::shell::gtk {
 
 struct WindowRecord;
 struct DownloadRecord;
+struct InstalledMenuBar;
+struct InstanceClaim;
 
 class AppCore final : public AppHandle, public std::enable_shared_from_this<AppCore> {
  public:
   // Main thread. Fails when the toolkit cannot start; nothing of the engine is set up then.
-  static Result<std::shared_ptr<AppCore>> create(ShellConfig config, AppBuilder builder);
+  // `args`: this launch's arguments, handed to the running instance if there is one.
+  static Result<std::shared_ptr<AppCore>> create(ShellConfig config, AppBuilder builder,
+                                                 std::vector<std::string> args = {});
   ~AppCore() override;
 
   // AppHandle
@@ -54,10 +58,18 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   // The application's own network session: every web view is made on it.
   WebKitNetworkSession* network_session() const { return network_session_.get(); }
   void emit(const RunEvent& event);
+  GtkApplication* application() const { return app_.get(); }
+  // An activated command item of the menu, for the product's menu-event handler.
+  void menu_command(const std::string& id);
+  void show_about();
 
  private:
   AppCore(ShellConfig config, AppBuilder builder);
-  Result<void> start();  // initialises the toolkit, then the engine's parts the shell uses
+  // Initialises the toolkit, settles which instance runs, then sets up the engine's parts the
+  // shell uses and the menu.
+  Result<void> start(std::vector<std::string> args);
+  Result<void> install_menu();
+  bool has_visible_windows() const;
   // Ends main-thread tasks: later posts fail, and queued ones are dropped so that waiters return.
   void close_task_queue();
   Result<std::shared_ptr<Window>> build_window_on_main(WindowSpec spec);
@@ -85,6 +97,11 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   bool activated_ = false;
   int exit_status_ = 0;
   std::optional<Error> setup_error_;
+  // This launch went to the instance already running: run() ends at once with status 0.
+  bool handed_over_ = false;
+  std::unique_ptr<InstanceClaim> instance_;
+  std::unique_ptr<InstalledMenuBar> menu_;
+  GObjectPtr<GtkWindow> about_;  // made on first use
 
   std::mutex tasks_mutex_;  // guards the two below; any thread
   bool tasks_closed_ = false;

@@ -17,18 +17,22 @@ class GtkApp final : public App {
 
 class GtkPlatform final : public Platform {
  public:
+  explicit GtkPlatform(std::vector<std::string> args) : args_(std::move(args)) {}
   Result<std::unique_ptr<App>> build(AppBuilder builder, ShellConfig config) override {
-    auto core = AppCore::create(std::move(config), std::move(builder));
+    auto core = AppCore::create(std::move(config), std::move(builder), args_);
     if (!core)
       return fail(core.error());
     return std::unique_ptr<App>(std::make_unique<GtkApp>(std::move(core.value())));
   }
+
+ private:
+  std::vector<std::string> args_;
 };
 
 }  // namespace
 
-std::unique_ptr<Platform> make_gtk_platform() {
-  return std::make_unique<GtkPlatform>();
+std::unique_ptr<Platform> make_gtk_platform(std::vector<std::string> args) {
+  return std::make_unique<GtkPlatform>(std::move(args));
 }
 
 }  // namespace vellumo::shell::gtk

@@ -3,11 +3,15 @@
 // application becomes the shell's main thread).
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "shell/platform.h"
 
 namespace vellumo::shell::gtk {
 
-std::unique_ptr<Platform> make_gtk_platform();
+// `args`: the process's own arguments; the shell reads none of them, but hands them to the running
+// instance when this launch is not the first.
+std::unique_ptr<Platform> make_gtk_platform(std::vector<std::string> args = {});
 
 }  // namespace vellumo::shell::gtk

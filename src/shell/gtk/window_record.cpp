@@ -29,6 +29,8 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings.get(), "network-session",
                               core.network_session(), nullptr));
   GtkWidget* window_widget = gtk_application_window_new(app);
+  // The application's menu bar, in every window alike.
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_widget), TRUE);
   r->window = GObjectPtr<GtkWindow>::ref(GTK_WINDOW(window_widget));
   gtk_window_set_child(r->window.get(), view_widget);
   r->view = GObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(view_widget));

@@ -132,12 +132,12 @@ Result<void> make_dirs(const std::vector<fs::path>& dirs) {
   return Ok{};
 }
 
-// The window manager's whole configuration. Focus goes to new windows and to a clicked window,
-// never to the window under the pointer; a window is placed where it asks to be, or at the
-// pointer; no keyboard binding at all, so every key reaches the client; the mouse only focuses,
-// raises, moves and presses the frame's buttons; no root menu. No binding in the "Frame" context:
-// that context covers the client area too, and a button grab there swallows the synthetic clicks
-// the tests send to pages.
+// The window manager's whole configuration. Focus goes to new windows and to windows activated
+// through the window manager (_NET_ACTIVE_WINDOW, xdotool windowactivate), never to the window
+// under the pointer; no keyboard binding at all, so every key reaches the client; no root menu.
+// The mouse acts only on the frame (title bar and its buttons): a binding inside a client window
+// makes openbox grab every press there first and replay it, and a GTK 4 client then loses the
+// press (a link click does nothing, a menu does not open).
 std::string openbox_configuration() {
   return R"(<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
@@ -152,11 +152,6 @@ std::string openbox_configuration() {
   <keyboard></keyboard>
   <mouse>
     <dragThreshold>4</dragThreshold>
-    <context name="Client">
-      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
-      <mousebind button="Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
-      <mousebind button="Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
-    </context>
     <context name="Titlebar">
       <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
       <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>

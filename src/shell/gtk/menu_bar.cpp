@@ -1,0 +1,304 @@
+#include "shell/gtk/menu_bar.h"
+
+#include <webkit/webkit.h>
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "shell/gtk/app_core.h"
+
+namespace vellumo::shell::gtk {
+namespace {
+
+using menu::ItemKind;
+
+// What GNOME gives each kind: its German label and its key equivalent. Minimize has none there.
+struct KindDefaults {
+  ItemKind kind;
+  const char* action;  // the application action behind the kind
+  const char* label;   // "%s" is the product's name
+  const char* shortcut;
+};
+
+constexpr std::array<KindDefaults, 9> kKinds = {{
+    {ItemKind::About, "about", "Über %s", nullptr},
+    {ItemKind::Separator, nullptr, nullptr, nullptr},
+    {ItemKind::Quit, "quit", "%s beenden", "CmdOrCtrl+Q"},
+    {ItemKind::Cut, "cut", "Ausschneiden", "CmdOrCtrl+X"},
+    {ItemKind::Copy, "copy", "Kopieren", "CmdOrCtrl+C"},
+    {ItemKind::Paste, "paste", "Einfügen", "CmdOrCtrl+V"},
+    {ItemKind::SelectAll, "select-all", "Alles auswählen", "CmdOrCtrl+A"},
+    {ItemKind::Minimize, "minimize", "Minimieren", nullptr},
+    {ItemKind::CloseWindow, "close-window", "Schließen", "CmdOrCtrl+W"},
+}};
+
+const KindDefaults* defaults_of(ItemKind kind) {
+  for (const auto& d : kKinds) {
+    if (d.kind == kind)
+      return &d;
+  }
+  return nullptr;
+}
+
+// The kinds whose keys stay with the focused widget: the web view carries out the same editing
+// commands itself, after the page had its chance at the key. Bound as application accelerators
+// they would be taken before any page sees them. The menu still shows them.
+bool key_stays_with_the_page(ItemKind kind) {
+  return kind == ItemKind::Cut || kind == ItemKind::Copy || kind == ItemKind::Paste ||
+         kind == ItemKind::SelectAll;
+}
+
+bool is_text(const std::string& s) {
+  return !s.empty() && s.find('\0') == std::string::npos &&
+         g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr);
+}
+
+std::string with_product(const char* pattern, const std::string& product) {
+  std::string out(pattern);
+  auto at = out.find("%s");
+  if (at != std::string::npos)
+    out.replace(at, 2, product);
+  return out;
+}
+
+Result<std::string> checked_shortcut(const std::string& text) {
+  auto parsed = menu::parse_accelerator(text);
+  if (!parsed)
+    return fail(parsed.error());
+  auto accel = gtk_accelerator(*parsed);
+  if (!accel)
+    return fail(accel.error());
+  return text;
+}
+
+constexpr const char* kCommandAction = "menu-command";
+constexpr const char* kDisabledAction = "menu-disabled";
+
+WebKitWebView* active_web_view(GtkApplication* app) {
+  GtkWindow* window = gtk_application_get_active_window(app);
+  GtkWidget* child = window != nullptr ? gtk_window_get_child(window) : nullptr;
+  return child != nullptr && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
+}
+
+void on_command(GSimpleAction*, GVariant* parameter, gpointer data) {
+  auto* core = static_cast<AppCore*>(data);
+  gsize length = 0;
+  const char* id = g_variant_get_string(parameter, &length);
+  core->menu_command(std::string(id, length));
+}
+
+void on_about(GSimpleAction*, GVariant*, gpointer data) {
+  auto* core = static_cast<AppCore*>(data);
+  core->show_about();
+}
+
+void on_quit(GSimpleAction*, GVariant*, gpointer data) {
+  static_cast<AppCore*>(data)->exit(0);
+}
+
+void run_editing(gpointer data, const char* command) {
+  auto* core = static_cast<AppCore*>(data);
+  if (WebKitWebView* view = active_web_view(core->application()))
+    webkit_web_view_execute_editing_command(view, command);
+}
+
+void on_cut(GSimpleAction*, GVariant*, gpointer data) {
+  run_editing(data, WEBKIT_EDITING_COMMAND_CUT);
+}
+void on_copy(GSimpleAction*, GVariant*, gpointer data) {
+  run_editing(data, WEBKIT_EDITING_COMMAND_COPY);
+}
+void on_paste(GSimpleAction*, GVariant*, gpointer data) {
+  run_editing(data, WEBKIT_EDITING_COMMAND_PASTE);
+}
+void on_select_all(GSimpleAction*, GVariant*, gpointer data) {
+  run_editing(data, WEBKIT_EDITING_COMMAND_SELECT_ALL);
+}
+
+void on_minimize(GSimpleAction*, GVariant*, gpointer data) {
+  auto* core = static_cast<AppCore*>(data);
+  if (GtkWindow* window = gtk_application_get_active_window(core->application()))
+    gtk_window_minimize(window);
+}
+
+// A window with a web view is destroyed, not asked to close: nothing can hold it open. The about
+// dialog only hides, to be shown again.
+void on_close_window(GSimpleAction*, GVariant*, gpointer data) {
+  auto* core = static_cast<AppCore*>(data);
+  GtkWindow* window = gtk_application_get_active_window(core->application());
+  if (window == nullptr)
+    return;
+  if (active_web_view(core->application()) != nullptr)
+    gtk_window_destroy(window);
+  else
+    gtk_window_close(window);
+}
+
+GCallback callback_of(ItemKind kind) {
+  switch (kind) {
+    case ItemKind::About:
+      return G_CALLBACK(on_about);
+    case ItemKind::Quit:
+      return G_CALLBACK(on_quit);
+    case ItemKind::Cut:
+      return G_CALLBACK(on_cut);
+    case ItemKind::Copy:
+      return G_CALLBACK(on_copy);
+    case ItemKind::Paste:
+      return G_CALLBACK(on_paste);
+    case ItemKind::SelectAll:
+      return G_CALLBACK(on_select_all);
+    case ItemKind::Minimize:
+      return G_CALLBACK(on_minimize);
+    case ItemKind::CloseWindow:
+      return G_CALLBACK(on_close_window);
+    case ItemKind::Command:
+    case ItemKind::Separator:
+      break;
+  }
+  return nullptr;
+}
+
+void add_action(GtkApplication* app, InstalledMenuBar& out, const char* name,
+                const GVariantType* parameter, GCallback callback, gpointer data, bool enabled) {
+  auto action = GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(name, parameter));
+  g_simple_action_set_enabled(action.get(), enabled);
+  if (callback != nullptr)
+    out.signals.emplace_back(action.get(), "activate", callback, data);
+  g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action.get()));
+}
+
+void set_accel(GtkApplication* app, const std::string& detailed, const std::string& accel) {
+  const char* accels[] = {accel.c_str(), nullptr};
+  gtk_application_set_accels_for_action(app, detailed.c_str(), accels);
+}
+
+}  // namespace
+
+Result<std::string> gtk_accelerator(const menu::Accelerator& a) {
+  std::string out;
+  if (a.primary)
+    out += "<Primary>";
+  if (a.control)
+    out += "<Control>";
+  if (a.shift)
+    out += "<Shift>";
+  if (a.alt)
+    out += "<Alt>";
+  out += a.key;
+  guint key = 0;
+  GdkModifierType mods{};
+  if (!gtk_accelerator_parse(out.c_str(), &key, &mods) || key == 0)
+    return fail("GTK cannot use the key equivalent " + out);
+  return out;
+}
+
+Result<menu::MenuItem> GtkMenuSystem::command_item(const std::string& id, const std::string& label,
+                                                   bool enabled,
+                                                   const std::optional<std::string>& shortcut) {
+  if (!is_text(id))
+    return fail("a menu item's id must be non-empty UTF-8 text without NUL");
+  if (!is_text(label))
+    return fail("the menu item '" + id + "' needs a label of UTF-8 text");
+  if (shortcut) {
+    if (auto checked = checked_shortcut(*shortcut); !checked)
+      return fail(checked.error());
+  }
+  return menu::MenuItem{menu::ItemKind::Command, id, label, shortcut, enabled};
+}
+
+Result<menu::MenuItem> GtkMenuSystem::predefined_item(menu::ItemKind kind,
+                                                      const std::optional<std::string>& label) {
+  const KindDefaults* d = defaults_of(kind);
+  if (d == nullptr)
+    return fail("not a predefined kind of menu item");
+  if (kind == ItemKind::Separator)
+    return menu::MenuItem{kind, "separator", std::nullopt, std::nullopt, true};
+  if (label && !is_text(*label))
+    return fail("a menu item's label must be UTF-8 text");
+  return menu::MenuItem{
+      kind, d->action, label ? *label : with_product(d->label, product_name_),
+      d->shortcut != nullptr ? std::optional<std::string>(d->shortcut) : std::nullopt, true};
+}
+
+Result<menu::Submenu> GtkMenuSystem::submenu(const std::string& label, bool enabled,
+                                             std::vector<menu::MenuItem> items) {
+  if (!is_text(label))
+    return fail("a submenu needs a label of UTF-8 text");
+  return menu::Submenu{"submenu-" + std::to_string(next_submenu_++), label, enabled,
+                       std::move(items)};
+}
+
+Result<menu::MenuBar> GtkMenuSystem::menu_bar(std::vector<menu::Submenu> submenus) {
+  return menu::MenuBar{std::move(submenus)};
+}
+
+Result<std::unique_ptr<InstalledMenuBar>> install_menu_bar(AppCore& core, GtkApplication* app,
+                                                           const menu::MenuBar& bar) {
+  auto out = std::make_unique<InstalledMenuBar>();
+  out->model = GObjectPtr<GMenu>::adopt(g_menu_new());
+
+  // The product's ids travel as the action's parameter, so any text is an id and none needs to
+  // be a valid action name.
+  add_action(app, *out, kCommandAction, G_VARIANT_TYPE_STRING, G_CALLBACK(on_command), &core, true);
+  add_action(app, *out, kDisabledAction, nullptr, nullptr, nullptr, false);
+  for (const auto& d : kKinds) {
+    if (d.action != nullptr)
+      add_action(app, *out, d.action, nullptr, callback_of(d.kind), &core, true);
+  }
+
+  for (const auto& submenu : bar.submenus) {
+    auto model = GObjectPtr<GMenu>::adopt(g_menu_new());
+    // A separator in GTK's menus is the border between two sections.
+    auto section = GObjectPtr<GMenu>::adopt(g_menu_new());
+    for (const auto& item : submenu.items) {
+      if (item.kind == ItemKind::Separator) {
+        g_menu_append_section(model.get(), nullptr, G_MENU_MODEL(section.get()));
+        section = GObjectPtr<GMenu>::adopt(g_menu_new());
+        continue;
+      }
+      auto entry = GObjectPtr<GMenuItem>::adopt(
+          g_menu_item_new(item.label ? item.label->c_str() : "", nullptr));
+      std::string detailed;
+      if (!item.enabled) {
+        detailed = std::string("app.") + kDisabledAction;
+        g_menu_item_set_detailed_action(entry.get(), detailed.c_str());
+      } else if (item.kind == ItemKind::Command) {
+        g_autoptr(GVariant) target = g_variant_ref_sink(g_variant_new_string(item.id.c_str()));
+        g_menu_item_set_action_and_target_value(entry.get(), "app.menu-command", target);
+        g_autofree char* printed = g_action_print_detailed_name("app.menu-command", target);
+        detailed = printed;
+      } else {
+        const KindDefaults* d = defaults_of(item.kind);
+        if (d == nullptr || d->action == nullptr)
+          return fail("menu item of unknown kind");
+        detailed = std::string("app.") + d->action;
+        g_menu_item_set_detailed_action(entry.get(), detailed.c_str());
+      }
+      if (item.shortcut) {
+        auto parsed = menu::parse_accelerator(*item.shortcut);
+        auto accel = parsed ? gtk_accelerator(*parsed) : Result<std::string>(fail(parsed.error()));
+        if (!accel)
+          return fail(accel.error());
+        if (key_stays_with_the_page(item.kind)) {
+          g_menu_item_set_attribute(entry.get(), "accel", "s", accel->c_str());
+        } else if (item.enabled) {
+          set_accel(app, detailed, *accel);
+        }
+      }
+      g_menu_append_item(section.get(), entry.get());
+    }
+    g_menu_append_section(model.get(), nullptr, G_MENU_MODEL(section.get()));
+    auto top = GObjectPtr<GMenuItem>::adopt(
+        g_menu_item_new_submenu(submenu.label.c_str(), G_MENU_MODEL(model.get())));
+    if (!submenu.enabled)
+      g_menu_item_set_attribute(top.get(), "submenu-action", "s",
+                                (std::string("app.") + kDisabledAction).c_str());
+    g_menu_append_item(out->model.get(), top.get());
+  }
+  gtk_application_set_menubar(app, G_MENU_MODEL(out->model.get()));
+  return out;
+}
+
+}  // namespace vellumo::shell::gtk

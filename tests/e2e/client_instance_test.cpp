@@ -1,0 +1,236 @@
+// One running client per user and display, and the program's life without windows, observed from
+// outside: exit statuses and times of later launches, the windows on the display, which one is
+// active, the requests the service receives, the processes left behind.
+
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "client_fixture.h"
+#include "harness/deadline.h"
+#include "harness/process_stats.h"
+#include "window_state.h"
+
+namespace vellumo::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+const std::string kDashboardPath(demo::paths::kDashboard);
+// Far above the half second a second launch takes here; a launch that starts a client of its own
+// runs on and fails it.
+constexpr auto kHandOverDeadline = 15s;
+
+class InstanceTest : public ClientTest {
+ protected:
+  void configure_session(SessionOptions& options) override { options.window_manager = true; }
+
+  // GLib then finds no session bus: the address names a socket that does not exist.
+  Environment without_bus() const {
+    return {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + (session_->root() / "no-bus").string()};
+  }
+
+  Process* launch_again(const std::string& name, const std::vector<std::string>& extra_args,
+                        const Environment& env = {}) {
+    std::vector<std::string> argv = {VELLUMO_E2E_CLIENT};
+    argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+    auto launched = session_->launch(name, argv, env);
+    EXPECT_TRUE(launched) << launched.error().message;
+    return launched ? *launched : nullptr;
+  }
+
+  bool main_window_is_active_and_normal(WindowId window) {
+    auto minimized = is_minimized(*session_, window);
+    return minimized && !*minimized && active_window(*session_) == window;
+  }
+
+  std::size_t windows_titled_vellumo() {
+    auto windows = find_windows(*session_, "Vellumo");
+    EXPECT_TRUE(windows) << windows.error().message;
+    return windows ? windows->size() : 0;
+  }
+};
+
+struct LaunchCase {
+  std::string name;
+  bool first_has_bus;
+  bool second_has_bus;
+};
+
+void PrintTo(const LaunchCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SecondLaunch : public InstanceTest, public ::testing::WithParamInterface<LaunchCase> {
+ protected:
+  void start_first() {
+    if (GetParam().first_has_bus) {
+      ASSERT_NO_FATAL_FAILURE(launch_client());
+      return;
+    }
+    launched_at_ = Clock::now();
+    client_ = launch_again("client", {}, without_bus());
+    ASSERT_TRUE(client_);
+    auto window = wait_for_window(*session_, "Vellumo", kFirstWindowTimeout);
+    ASSERT_TRUE(window) << window.error().message;
+    window_ = *window;
+  }
+};
+
+// The running client's main window is minimized; the later launch carries a URL and an option.
+// It ends with status 0 and opens nothing; the running client's main window comes back, in front
+// and active, still on its page, and the URL goes nowhere.
+TEST_P(SecondLaunch, EndsAtOnceAndFrontsTheRunningMainWindow) {
+  ASSERT_NO_FATAL_FAILURE(start_first());
+  ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard"));
+  ASSERT_TRUE(minimize(*session_, window_));
+  ASSERT_TRUE(poll_until(
+      [&] {
+        auto minimized = is_minimized(*session_, window_);
+        return minimized && *minimized;
+      },
+      10s));
+  const std::size_t from = service_->requests().size();
+
+  const auto exec_at = Clock::now();
+  Process* second =
+      launch_again("second", {"https://example.org/from-the-command-line", "--new-window"},
+                   GetParam().second_has_bus ? Environment{} : without_bus());
+  ASSERT_TRUE(second);
+  auto status = second->wait_exit(kHandOverDeadline);
+  const auto exited_after = Clock::now() - exec_at;
+  ASSERT_TRUE(status) << "the second launch is still running";
+  EXPECT_TRUE(status->exited_with(0)) << describe(*status);
+  EXPECT_EQ(second->stderr_text(), "");
+  EXPECT_TRUE(poll_until([&] { return main_window_is_active_and_normal(window_); }, 10s))
+      << "the running client's main window did not come to the front";
+  const auto active_after = Clock::now() - exec_at;
+
+  EXPECT_EQ(windows_titled_vellumo(), 1u);
+  EXPECT_TRUE(client_->running());
+  EXPECT_TRUE(session_->browser().calls_during(1s).empty());
+  // Fronted, not reloaded: the service was asked for nothing.
+  for (std::size_t i = from; i < service_->requests().size(); ++i)
+    EXPECT_NE(service_->requests()[i].path, kDashboardPath);
+
+  const auto exit_ms = duration_cast<milliseconds>(exited_after).count();
+  const auto active_ms = duration_cast<milliseconds>(active_after).count();
+  RecordProperty("second_launch_exit_ms", std::to_string(exit_ms));
+  RecordProperty("second_launch_main_window_active_ms", std::to_string(active_ms));
+  std::cout << GetParam().name << ": second launch ended after " << exit_ms
+            << " ms; main window active after " << active_ms << " ms\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Buses, SecondLaunch,
+                         ::testing::Values(LaunchCase{"both_on_the_bus", true, true},
+                                           LaunchCase{"second_without_bus", true, false},
+                                           LaunchCase{"neither_on_a_bus", false, false}),
+                         [](const auto& info) { return info.param.name; });
+
+struct CrowdCase {
+  std::string name;
+  bool bus;
+};
+
+void PrintTo(const CrowdCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TenLaunches : public InstanceTest, public ::testing::WithParamInterface<CrowdCase> {};
+
+// Ten launches at the same moment with no client running: one becomes the client, the nine others
+// hand over to it and end with status 0.
+TEST_P(TenLaunches, AtOnceLeaveOneClient) {
+  std::vector<Process*> launches;
+  for (int i = 0; i < 10; ++i) {
+    launches.push_back(launch_again("launch-" + std::to_string(i), {},
+                                    GetParam().bus ? Environment{} : without_bus()));
+    ASSERT_TRUE(launches.back());
+  }
+  auto window = wait_for_window(*session_, "Vellumo", kFirstWindowTimeout);
+  ASSERT_TRUE(window) << window.error().message;
+  window_ = *window;
+
+  std::vector<Process*> running;
+  poll_until(
+      [&] {
+        running.clear();
+        for (Process* p : launches) {
+          if (p->running())
+            running.push_back(p);
+        }
+        return running.size() <= 1;
+      },
+      kHandOverDeadline, 100ms);
+  ASSERT_EQ(running.size(), 1u) << "clients still running";
+  client_ = running.front();
+  for (Process* p : launches) {
+    if (p == client_)
+      continue;
+    auto status = p->wait_exit(0ms);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited_with(0)) << p->name() << ": " << describe(*status);
+  }
+  EXPECT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard"));
+  EXPECT_EQ(windows_titled_vellumo(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buses, TenLaunches,
+                         ::testing::Values(CrowdCase{"on_the_bus", true},
+                                           CrowdCase{"without_bus", false}),
+                         [](const auto& info) { return info.param.name; });
+
+// With every window closed the program keeps running; a later launch, or the desktop activating
+// the running application, brings a new main window on the dashboard; Ctrl+Q then ends the
+// program with status 0 and takes its web processes with it.
+TEST_F(InstanceTest, ClosingEveryWindowKeepsTheProgramUntilCtrlQ) {
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard"));
+  ASSERT_TRUE(close_window(*session_, window_));
+  ASSERT_TRUE(wait_for_no_window(*session_, "Vellumo"));
+  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(client_->running()) << "the program ended with its last window";
+
+  std::size_t from = service_->requests().size();
+  Process* again = launch_again("again", {});
+  ASSERT_TRUE(again);
+  auto status = again->wait_exit(kHandOverDeadline);
+  ASSERT_TRUE(status && status->exited_with(0));
+  auto window = wait_for_window(*session_, "Vellumo");
+  ASSERT_TRUE(window) << window.error().message;
+  window_ = *window;
+  EXPECT_TRUE(service_->wait_for_request("GET", kDashboardPath, kPageTimeout, from));
+  EXPECT_TRUE(wait_for_page(demo::colours::kDashboard, "after-launch"));
+
+  // The desktop asks the running application to show itself (a launcher of a D-Bus activatable
+  // application does this instead of starting it again).
+  ASSERT_TRUE(close_window(*session_, window_));
+  ASSERT_TRUE(wait_for_no_window(*session_, "Vellumo"));
+  from = service_->requests().size();
+  auto activated = session_->run({"gdbus", "call", "--session", "--dest", "de.vellumo.desktop",
+                                  "--object-path", "/de/vellumo/desktop", "--method",
+                                  "org.freedesktop.Application.Activate", "{}"});
+  ASSERT_TRUE(activated && activated->status.exited_with(0))
+      << (activated ? activated->err : activated.error().message);
+  window = wait_for_window(*session_, "Vellumo");
+  ASSERT_TRUE(window) << window.error().message;
+  window_ = *window;
+  EXPECT_TRUE(service_->wait_for_request("GET", kDashboardPath, kPageTimeout, from));
+  EXPECT_TRUE(wait_for_page(demo::colours::kDashboard, "after-activate"));
+
+  ASSERT_TRUE(press_keys(*session_, window_, {"ctrl+q"}));
+  auto ended = client_->wait_exit(20s);
+  ASSERT_TRUE(ended) << "Ctrl+Q did not end the program";
+  EXPECT_TRUE(ended->exited_with(0)) << describe(*ended);
+  EXPECT_TRUE(poll_until([&] { return processes_in_group(client_->pid()).empty(); }, 10s))
+      << processes_in_group(client_->pid()).size() << " processes of the client are left";
+}
+
+}  // namespace
+}  // namespace vellumo::e2e
