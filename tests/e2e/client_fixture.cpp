@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "core/config/config_values.h"
 #include "harness/deadline.h"
 #include "harness/gtest_support.h"
 
@@ -27,6 +28,10 @@ std::optional<int> band_top(const Image& image, Rgb colour) {
     }
   }
   return std::nullopt;
+}
+
+std::string application_id() {
+  return std::string(config::generated_config_values().identifier);
 }
 
 std::optional<std::string> query_value(const std::string& query, const std::string& name) {

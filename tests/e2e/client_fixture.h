@@ -28,6 +28,9 @@ Rgb to_rgb(demo::Colour colour);
 // demo page starts on screen, whatever the window puts above the web view.
 std::optional<int> band_top(const Image& image, Rgb colour);
 
+// The application id of the client under test: its windows' X11 class and the name of its folders.
+std::string application_id();
+
 // The value of `name` in a query string, percent-decoded.
 std::optional<std::string> query_value(const std::string& query, const std::string& name);
 

@@ -78,7 +78,7 @@ class MenuTest : public ClientTest {
     std::optional<WindowId> about;
     poll_until(
         [&] {
-          auto ids = windows_of_class(*session_, "vellumo-desktop-e2e");
+          auto ids = windows_of_class(*session_, application_id());
           for (WindowId id : ids ? *ids : std::vector<WindowId>{}) {
             // Managed windows only: the menus are windows of the client too, but have no WM_STATE.
             if (id != window_ && is_minimized(*session_, id))

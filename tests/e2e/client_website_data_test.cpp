@@ -41,10 +41,6 @@ std::string environment_value(const Session& session, const std::string& name) {
   return {};
 }
 
-std::string application_id() {
-  return std::string(config::generated_config_values().identifier);
-}
-
 class WebsiteDataTest : public ClientTest {
  protected:
   // The Cookie header of the first GET /dashboard at or after request index `from`.

@@ -205,8 +205,12 @@ TEST(SessionTest, EndingTheSessionEndsEverythingItStartedAndRemovesItsFolders) {
     EXPECT_TRUE(poll_until([&] { return gone_or_zombie(pid); }, 5s)) << "pid " << pid << " lives";
   }
   EXPECT_FALSE(std::filesystem::exists(root));
-  // Xvfb ended cleanly: its socket is gone, so the display number is free again.
-  EXPECT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1)));
+  // Xvfb ended cleanly: its lock on the display number is gone, so the number is free again. A
+  // session of a test running beside this one may already hold the number anew: then the lock is
+  // that other server's.
+  pid_t holder = 0;
+  std::ifstream lock("/tmp/.X" + display.substr(1) + "-lock");
+  EXPECT_FALSE(lock >> holder && holder == xvfb) << "the display is still locked by " << xvfb;
 }
 
 // xprop's answer for one property of the root window or of `window`; empty when it fails.
