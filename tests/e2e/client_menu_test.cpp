@@ -32,7 +32,10 @@ class MenuTest : public ClientTest {
   std::string dashboard_url() const { return service_->origin() + kDashboardPath; }
 
   // Opens submenu `submenu` from the keyboard (F10 opens the first, Right moves on) and waits
-  // until its menu covers the page below the menu bar; `band` is the page's colour.
+  // until its menu covers the page below the menu bar; `band` is the page's colour. GTK shows a
+  // menu only once it holds the keyboard and pointer, which the window manager may still hold for
+  // a moment after activating the window: then the menu bar is selected and no menu opens, and
+  // the attempt is made again, as a user would.
   void open_menu(int submenu, demo::Colour band) {
     auto top = wait_for_page(band, "before-menu");
     ASSERT_TRUE(top) << top.error().message;
@@ -42,20 +45,27 @@ class MenuTest : public ClientTest {
     std::vector<std::string> keys = {"F10"};
     for (int i = 0; i < submenu; ++i)
       keys.push_back("Right");
-    for (const auto& key : keys) {
-      auto pressed = session_->run({"xdotool", "key", key});
-      ASSERT_TRUE(pressed && pressed->status.exited_with(0));
-      std::this_thread::sleep_for(150ms);
-    }
     // The menu is a window of its own above the client's: only the screen shows both. Every menu
     // opens below the menu bar at its label, somewhere in the first 500 pixels of the window.
     const Rect below{at->x, at->y + *top + 20, 500, 20};
-    bool open = poll_until(
-        [&] {
-          auto image = capture_screen(*session_, "menu-open");
-          return image && fraction_near(*image, to_rgb(band), 6, below) < 0.9;
-        },
-        10s, 100ms);
+    bool open = false;
+    for (int attempt = 0; attempt < 3 && !open; ++attempt) {
+      if (attempt > 0) {
+        ASSERT_TRUE(session_->run({"xdotool", "key", "Escape", "Escape"}));
+      }
+      std::this_thread::sleep_for(200ms);
+      for (const auto& key : keys) {
+        auto pressed = session_->run({"xdotool", "key", key});
+        ASSERT_TRUE(pressed && pressed->status.exited_with(0));
+        std::this_thread::sleep_for(150ms);
+      }
+      open = poll_until(
+          [&] {
+            auto image = capture_screen(*session_, "menu-open");
+            return image && fraction_near(*image, to_rgb(band), 6, below) < 0.9;
+          },
+          4s, 100ms);
+    }
     ASSERT_TRUE(open) << "the menu did not open";
   }
 

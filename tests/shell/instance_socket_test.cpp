@@ -42,7 +42,14 @@ bool iterate_until(Predicate done, std::chrono::milliseconds timeout) {
   return true;
 }
 
-// A child that runs `body` and then waits to be killed; the parent continues once the body is done.
+void end_child(pid_t pid) {
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
+// A child that runs `body` and then waits to be killed; the parent continues once the body is
+// done. -1 when the child could not be started or ended in its body.
 pid_t fork_holding(const std::function<void()>& body) {
   int ready[2];
   if (::pipe(ready) != 0)
@@ -52,14 +59,19 @@ pid_t fork_holding(const std::function<void()>& body) {
     ::close(ready[0]);
     body();
     char c = 1;
-    (void)::write(ready[1], &c, 1);
+    if (::write(ready[1], &c, 1) != 1)
+      ::_exit(3);
     for (;;)
       ::pause();
   }
   ::close(ready[1]);
   char c = 0;
-  (void)::read(ready[0], &c, 1);
+  const bool ready_seen = pid > 0 && ::read(ready[0], &c, 1) == 1;
   ::close(ready[0]);
+  if (pid > 0 && !ready_seen) {
+    end_child(pid);
+    return -1;
+  }
   return pid;
 }
 
@@ -72,12 +84,6 @@ std::optional<int> wait_child(pid_t pid, std::chrono::milliseconds timeout) {
   ::kill(pid, SIGKILL);
   ::waitpid(pid, &status, 0);
   return std::nullopt;
-}
-
-void end_child(pid_t pid) {
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
 }
 
 bool become_nobody() {
