@@ -67,7 +67,7 @@ class Gate {
 struct FakeWindow {
   shell::WindowSpec spec;
   std::string url;
-  // Physical pixels, at scale 1: the spec's inner size until set_size.
+  // Physical pixels, at scale 1: the WindowSpec's inner size until set_size.
   shell::PhysicalSize size;
   shell::PhysicalPosition position;
   std::shared_ptr<RecordingDelegate> inner = std::make_shared<RecordingDelegate>();
