@@ -232,9 +232,17 @@ TEST_F(Package, InstalledClientShowsTheDashboard) {
   EXPECT_TRUE(poll_until(
       [&] {
         auto image = capture_window(**session, *window, "installed-dashboard");
-        seen = image ? fraction_near(*image, band, 6,
-                                     Rect{0, 0, image->width, demo::layout::kBandHeight})
-                     : 0;
+        if (!image)
+          return false;
+        // The page's band starts below whatever the window shows above the web view (the menu
+        // bar): its first full-width row, then the band's whole height from there.
+        int top = 0;
+        while (top < 200 && top < image->height &&
+               fraction_near(*image, band, 6, Rect{0, top, image->width, 1}) < 0.95) {
+          ++top;
+        }
+        seen =
+            fraction_near(*image, band, 6, Rect{0, top, image->width, demo::layout::kBandHeight});
         return seen > 0.95;
       },
       20s, 250ms))
