@@ -90,10 +90,33 @@ class WebsiteDataTest : public ClientTest {
   }
 };
 
-// The sign-in cookie lasts a day and the visit cookie only for one browser session: after a
-// SIGTERM right behind the sign-in and a new start, the first only comes back, from the folders of
-// this application's own name.
-TEST_F(WebsiteDataTest, SignInSurvivesARestartAndTheSessionCookieDoesNot) {
+// How a run of the client ends before the next start: through the quit command's key, or by the
+// session's SIGTERM.
+struct EndingCase {
+  const char* name;
+  bool quit_command;
+  friend void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SignInAcrossARestart : public WebsiteDataTest,
+                             public ::testing::WithParamInterface<EndingCase> {
+ protected:
+  void end_the_run() {
+    if (!GetParam().quit_command) {
+      end_with(SIGTERM);
+      return;
+    }
+    ASSERT_TRUE(press_keys(*session_, window_, {"ctrl+q"}));
+    auto status = client_->wait_exit(kExitDeadline);
+    ASSERT_TRUE(status) << "the client still runs " << kExitDeadline.count() << " s after Ctrl+Q";
+    EXPECT_TRUE(status->exited_with(0)) << describe(*status);
+  }
+};
+
+// The sign-in cookie lasts a day and the visit cookie only for one browser session: after the end
+// of the run right behind the sign-in and a new start, the first only comes back, from the folders
+// of this application's own name.
+TEST_P(SignInAcrossARestart, TheSignInCookieSurvivesAndTheSessionCookieDoesNot) {
   // The client opens the dashboard; the sign-in page is reached through the service's own answer.
   service_->set_redirect_override(std::string(demo::paths::kDashboard), 303,
                                   std::string(demo::paths::kLogin));
@@ -113,7 +136,7 @@ TEST_F(WebsiteDataTest, SignInSurvivesARestartAndTheSessionCookieDoesNot) {
   EXPECT_EQ(demo::cookie_value(*first, demo::kVisitCookie), token) << "Cookie: " << *first;
 
   // Right after the cookie arrived, before anything else could write it out at leisure.
-  ASSERT_NO_FATAL_FAILURE(end_with(SIGTERM));
+  ASSERT_NO_FATAL_FAILURE(end_the_run());
 
   const std::size_t before_restart = service_->requests().size();
   ASSERT_NO_FATAL_FAILURE(launch_client());
@@ -126,6 +149,11 @@ TEST_F(WebsiteDataTest, SignInSurvivesARestartAndTheSessionCookieDoesNot) {
   ASSERT_NO_FATAL_FAILURE(expect_own_folders_only());
   EXPECT_TRUE(fs::exists(data_home() / application_id() / "cookies.sqlite"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Endings, SignInAcrossARestart,
+                         ::testing::Values(EndingCase{"QuitCommand", true},
+                                           EndingCase{"SIGTERM", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // What a page keeps in local storage is there on the next run, after a SIGTERM right behind the
 // write, and it is kept in this application's folders, not in those of the engine's default
