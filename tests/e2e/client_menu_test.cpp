@@ -168,17 +168,17 @@ TEST_F(MenuTest, BrowserEntryOpensTheDashboardOnceWhateverThePage) {
 
 // Kopieren on the page's selected line, Einfügen into the empty field; then Alles auswählen and
 // Ausschneiden empty it, and Einfügen brings the text back: all four entries act on the page.
-// Disabled: in about 3 of 7 runs the first paste through the menu inserts nothing (the field
-// reports "") although the copy came first; the cause is not found yet, and a test that fails at
-// random would stop every landing. Run it with --gtest_also_run_disabled_tests while looking.
-TEST_F(MenuTest, DISABLED_CopyCutAndPasteThroughTheMenuMoveText) {
+TEST_F(MenuTest, CopyCutAndPasteThroughTheMenuMoveText) {
   ASSERT_NO_FATAL_FAILURE(launch_client());
+  std::size_t from = service_->requests().size();
   ASSERT_NO_FATAL_FAILURE(go_to_editing_page());
   const std::string text(demo::editing_page::kSourceText);
   const std::string field(demo::report_kinds::kField);
-  std::size_t from = service_->requests().size();
+  // The page shows before its load event selects the line: a copy before that copies nothing.
+  ASSERT_EQ(wait_for_report(std::string(demo::report_kinds::kSelected), from, &from), text);
 
   ASSERT_NO_FATAL_FAILURE(use_menu(kEdit, 1, demo::colours::kEditing));  // Kopieren
+  EXPECT_EQ(wait_for_report(std::string(demo::report_kinds::kCopied), from, nullptr), text);
   ASSERT_NO_FATAL_FAILURE(click_block(demo::colours::kEditing, demo::editing_page::kField));
   ASSERT_NO_FATAL_FAILURE(use_menu(kEdit, 2, demo::colours::kEditing));  // Einfügen
   EXPECT_EQ(wait_for_report(field, from, &from), text);

@@ -579,8 +579,14 @@ std::string editing_page_html() {
       std::string(report_kinds::kKey) +
       "', 'ctrl+' + e.key.toLowerCase());\n"
       "});\n"
+      "document.addEventListener('copy', function () { report('" +
+      std::string(report_kinds::kCopied) +
+      "', window.getSelection().toString()); });\n"
       "window.addEventListener('load', function () {\n"
       "  window.getSelection().selectAllChildren(document.getElementById('source'));\n"
+      "  report('" +
+      std::string(report_kinds::kSelected) +
+      "', window.getSelection().toString());\n"
       "});\n";
   return render_page("Bearbeiten", colours::kEditing, items, content, script);
 }

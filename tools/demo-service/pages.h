@@ -114,6 +114,10 @@ inline constexpr std::string_view kStoredValue = "kept";
 // "key" with "ctrl+KEY" for every key pressed with Control in the field (the page sees it).
 inline constexpr std::string_view kField = "field";
 inline constexpr std::string_view kKey = "key";
+// Also sent by paths::kEditing: "selected" with the selected text once the load event selected the
+// source line, and "copied" with the selected text whenever the page sees a copy.
+inline constexpr std::string_view kSelected = "selected";
+inline constexpr std::string_view kCopied = "copied";
 }  // namespace report_kinds
 
 // The name of the sign-in cookie that POST /login sets and /logout clears. It lasts
