@@ -2,8 +2,9 @@
 // of its own per window) against views built related to the first window's view. Runs the bare
 // web view program (bare_webview --software, the client's drawing on this kind of machine) in each
 // mode alternately, each run in a fresh private X display, D-Bus and HOME, against the demo
-// service. Per run and mode it opens windows one at a time and, 2 s after each has loaded, reads
-// the PSS of the whole process tree and counts the web content processes. Every later window's page
+// service. Per run and mode it opens windows one at a time and, once each has loaded and the
+// memory has settled (see settled_pss_mib), reads the PSS of the whole process tree and counts the
+// web content processes. Every later window's page
 // reports whether it sees the localStorage entry and the cookie that the first window's page set.
 // At the end it SIGKILLs the newest web content process (then the next newest, while no window
 // reports its process gone) and records which windows' web content processes ended with it.
@@ -106,6 +107,22 @@ std::vector<int> windows_reported_down(const std::string& output) {
   return windows;
 }
 
+// The tree's PSS once it has settled: a web content process that serves several pages frees
+// memory in bursts for some seconds after a load, so one reading at a fixed time varies by tens of
+// MiB. Read every second from 2 s on until two readings agree within 1 MiB, for at most 12 s.
+double settled_pss_mib(pid_t group) {
+  std::this_thread::sleep_for(2s);
+  double last = static_cast<double>(group_pss_kib(group)) / 1024;
+  for (int i = 0; i < 10; ++i) {
+    std::this_thread::sleep_for(1s);
+    const double now = static_cast<double>(group_pss_kib(group)) / 1024;
+    if (now - last < 1 && last - now < 1)
+      return now;
+    last = now;
+  }
+  return last;
+}
+
 std::optional<Run> run_once(demo::DemoService& service, const std::string& url, bool related,
                             int windows, int index) {
   SessionOptions options;
@@ -141,8 +158,7 @@ std::optional<Run> run_once(demo::DemoService& service, const std::string& url, 
       run.windows_seeing_storage += report.find("&storage=first") != std::string::npos;
       run.windows_seeing_cookie += report.find("bench%3Dfirst") != std::string::npos;
     }
-    std::this_thread::sleep_for(2s);
-    run.pss_mib.push_back(static_cast<double>(group_pss_kib(pid)) / 1024);
+    run.pss_mib.push_back(settled_pss_mib(pid));
     run.web_processes.push_back(web_content_processes(pid).size());
   }
 
