@@ -4,8 +4,8 @@
 // mode alternately, each run in a fresh private X display, D-Bus and HOME, against the demo
 // service. Per run and mode it opens windows one at a time and, once each has loaded and the
 // memory has settled (see settled_pss_mib), reads the PSS of the whole process tree and counts the
-// web content processes. Every later window's page
-// reports whether it sees the localStorage entry and the cookie that the first window's page set.
+// web content processes. Every later window's page reports whether it sees the localStorage entry
+// and the cookie that the first window's page set.
 // At the end it SIGKILLs the newest web content process (then the next newest, while no window
 // reports its process gone) and records which windows' web content processes ended with it.
 //
