@@ -65,7 +65,11 @@ Result<Accelerator> parse_accelerator(std::string_view text) {
   const bool single = key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0])) != 0;
   if (!single && !is_function_key(key))
     return fail("no usable key in \"" + std::string(text) + "\"");
-  out.key = single ? key : "F" + key.substr(1);
+  out.key = key;
+  // A function key keeps its number and gets a capital F. Not "F" + key.substr(1): g++ 12 at -O3
+  // takes that for an overlapping copy (-Wrestrict), which stops the Release build.
+  if (!single)
+    out.key[0] = 'F';
   return out;
 }
 

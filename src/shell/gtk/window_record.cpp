@@ -25,6 +25,11 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
     webkit_settings_set_enable_mock_capture_devices(settings.get(), TRUE);
   }
 
+  // Never "related-view": every window keeps a web content process of its own. A related view
+  // shares its web content process with the other view, which saves about 35 MiB of a window's
+  // 40 MiB, but then a crash of that process takes every window's page down, the main window's
+  // too (bench/startup/windows_bench measures both). Cookies and storage are shared either way,
+  // through the one network session.
   GtkWidget* view_widget =
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings.get(), "network-session",
                               core.network_session(), nullptr));

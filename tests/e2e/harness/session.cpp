@@ -116,7 +116,12 @@ Result<std::string> link_system_data(const fs::path& under) {
         return fail("cannot link " + (system / part).string() + ": " + ec.message());
       }
     }
-    dirs += (dirs.empty() ? "" : ":") + mirror.string();
+    // Two appends, not ":" + mirror.string(): g++ 12 at -O3 takes that form for an overlapping
+    // copy (-Wrestrict), which stops the Release build.
+    if (!dirs.empty()) {
+      dirs += ':';
+    }
+    dirs += mirror.string();
   }
   return dirs;
 }
