@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::uint16_t kDefaultPort = 47110;
+constexpr std::uint16_t kDefaultPort = 27110;
 
 gboolean quit_loop(gpointer loop) {
   g_main_loop_quit(static_cast<GMainLoop*>(loop));
