@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 
 #include "app/app_state.h"
 #include "app/attachment_windows.h"
@@ -40,6 +41,8 @@ struct RequestCase {
   std::string url;
   std::vector<std::string> built;   // build and first-navigation entries of the fake shell
   std::vector<std::string> opened;  // URLs handed to the default browser
+  // The URL names the case in test listings, instead of the record's bytes.
+  friend void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.url; }
 };
 
 class NewWindowRequest : public ::testing::TestWithParam<RequestCase> {};
