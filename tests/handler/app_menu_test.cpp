@@ -12,6 +12,7 @@
 #include "app/app_menu.h"
 #include "app/app_state.h"
 #include "app/fatal.h"
+#include "app_state_fixture.h"
 #include "fake_shell.h"
 
 namespace vellumo::app {
@@ -21,12 +22,6 @@ using namespace std::chrono_literals;
 using menu::ItemKind;
 
 constexpr const char* kDashboard = "https://app.vellumo.example/dashboard";
-
-SharedState make_state() {
-  auto service = url::parse("https://app.vellumo.example");
-  auto dashboard = url::join(*service, "/dashboard");
-  return std::make_shared<AppState>(std::move(service.value()), std::move(dashboard.value()));
-}
 
 // One row per entry, left to right and top to bottom. An empty id is one the menu system
 // assigns; an absent label or shortcut is the platform's default for the kind.

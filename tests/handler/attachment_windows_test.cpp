@@ -7,18 +7,13 @@
 #include "app/attachment_windows.h"
 #include "app/fatal.h"
 #include "app/window_factory.h"
+#include "app_state_fixture.h"
 #include "fake_shell.h"
 
 namespace vellumo::app {
 namespace {
 
 using namespace std::chrono_literals;
-
-SharedState make_state() {
-  auto service = url::parse("https://app.vellumo.example");
-  auto dashboard = url::join(*service, "/dashboard");
-  return std::make_shared<AppState>(std::move(service.value()), std::move(dashboard.value()));
-}
 
 std::vector<std::string> builds(const testing::FakeShell& shell) {
   std::vector<std::string> out;

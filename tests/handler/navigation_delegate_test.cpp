@@ -5,18 +5,13 @@
 
 #include "app/navigation_delegate.h"
 #include "app/window_factory.h"
+#include "app_state_fixture.h"
 #include "fake_shell.h"
 
 namespace vellumo::app {
 namespace {
 
 using testing::FakeShell;
-
-SharedState make_state() {
-  auto service = url::parse("https://app.vellumo.example");
-  auto dashboard = url::join(*service, "/dashboard");
-  return std::make_shared<AppState>(std::move(service.value()), std::move(dashboard.value()));
-}
 
 struct Installed {
   testing::FakeShellScope scope;

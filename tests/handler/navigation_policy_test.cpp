@@ -7,6 +7,7 @@
 
 #include "app/navigation_delegate.h"
 #include "app/window_factory.h"
+#include "app_state_fixture.h"
 #include "fake_shell.h"
 
 namespace vellumo::app {
@@ -17,12 +18,6 @@ using testing::FakeShell;
 
 constexpr const char* kDashboard = "https://app.vellumo.example/dashboard";
 constexpr const char* kErrorPage = "vellumo://localhost/error.html";
-
-SharedState make_state() {
-  auto service = url::parse("https://app.vellumo.example");
-  auto dashboard = url::join(*service, "/dashboard");
-  return std::make_shared<AppState>(std::move(service.value()), std::move(dashboard.value()));
-}
 
 struct Fixture {
   testing::FakeShellScope scope;

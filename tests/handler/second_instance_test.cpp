@@ -11,18 +11,13 @@
 #include "app/app_state.h"
 #include "app/fatal.h"
 #include "app/second_instance.h"
+#include "app_state_fixture.h"
 #include "fake_shell.h"
 
 namespace vellumo::app {
 namespace {
 
 using namespace std::chrono_literals;
-
-SharedState make_state() {
-  auto service = url::parse("https://app.vellumo.example");
-  auto dashboard = url::join(*service, "/dashboard");
-  return std::make_shared<AppState>(std::move(service.value()), std::move(dashboard.value()));
-}
 
 const std::vector<std::string> kArgs = {"vellumo-desktop", "https://elsewhere.example/x",
                                         "--new-window", "/etc/passwd"};

@@ -5,18 +5,13 @@
 
 #include "app/app_state.h"
 #include "app/window_factory.h"
+#include "app_state_fixture.h"
 #include "fake_shell.h"
 
 namespace vellumo::app {
 namespace {
 
 using testing::FakeShell;
-
-SharedState make_state(std::string_view origin = "https://app.vellumo.example") {
-  auto service = url::parse(origin);
-  auto dashboard = url::join(*service, "/dashboard");
-  return std::make_shared<AppState>(std::move(service.value()), std::move(dashboard.value()));
-}
 
 std::ptrdiff_t index_of(const std::vector<std::string>& log, const std::string& entry) {
   auto it = std::find(log.begin(), log.end(), entry);

@@ -5,15 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/support/ascii.h"
+
 namespace vellumo::menu {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 std::vector<std::string_view> split_plus(std::string_view text) {
   std::vector<std::string_view> parts;
@@ -43,7 +38,7 @@ Result<Accelerator> parse_accelerator(std::string_view text) {
   std::vector<std::string_view> parts = split_plus(text);
   Accelerator out;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    const std::string name = lower(parts[i]);
+    const std::string name = ascii_lower(parts[i]);
     bool* flag = nullptr;
     if (name == "cmdorctrl" || name == "commandorcontrol")
       flag = &out.primary;
@@ -61,7 +56,7 @@ Result<Accelerator> parse_accelerator(std::string_view text) {
                   std::string(text) + "\"");
     *flag = true;
   }
-  const std::string key = lower(parts.back());
+  const std::string key = ascii_lower(parts.back());
   const bool single = key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0])) != 0;
   if (!single && !is_function_key(key))
     return fail("no usable key in \"" + std::string(text) + "\"");

@@ -1,23 +1,12 @@
 #include "core/rendering/rendering_choice.h"
 
-#include <algorithm>
-#include <cctype>
+#include "core/support/ascii.h"
 
 namespace vellumo::rendering {
-namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-}  // namespace
 
 bool is_software_renderer(std::string_view gl_renderer) {
   // "llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software Rasterizer" (swrast).
-  const std::string name = lower(gl_renderer);
+  const std::string name = ascii_lower(gl_renderer);
   for (std::string_view marker : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
     if (name.find(marker) != std::string::npos)
       return true;
