@@ -57,6 +57,29 @@ policy::NavigationKind kind_of(shell::NavigationType type) {
   return policy::NavigationKind::Other;
 }
 
+policy::FrameReport report_of(shell::FrameReport report) {
+  switch (report) {
+    case shell::FrameReport::TopWindow:
+      return policy::FrameReport::TopWindow;
+    case shell::FrameReport::NestedWindow:
+      return policy::FrameReport::NestedWindow;
+    case shell::FrameReport::None:
+      break;
+  }
+  return policy::FrameReport::None;
+}
+
+policy::ActionFacts facts_of(const shell::NavigationAction& action) {
+  return policy::ActionFacts{
+      .kind = kind_of(action.type),
+      .user_gesture = action.user_gesture,
+      .redirect = action.redirect,
+      .started_by_program = action.started_by_program,
+      .main_frame_address_is_target = action.main_frame_address_is_target,
+      .report = report_of(action.frame_report),
+  };
+}
+
 policy::Frame known_frame(bool main_frame) {
   return main_frame ? policy::Frame::Main : policy::Frame::SubFrame;
 }
@@ -93,7 +116,16 @@ void VellumoNavigationDelegate::decide_policy_for_action(shell::NativeWebView& v
   std::optional<url::Url> target = usable_url(action.url);
   if (!target)
     return decide(shell::Policy::Cancel);
-  if (!decide_navigation(state_, shell_, label_, *target, target_frame(action))) {
+  const policy::ActionFrame frame = target_frame(action);
+  // Only where the frame is a guess and the answer hangs on it, the default browser or nothing:
+  // everything that stays in the app is decided at once.
+  if (!frame.exact && !action.frame_report_awaited && policy::report_may_follow(facts_of(action)) &&
+      policy::navigation_verdict(*target, true, state_->service_url) ==
+          policy::Verdict::CancelAndOpenBrowser &&
+      view.await_frame_report(action, kFrameReportWait, decide)) {
+    return;
+  }
+  if (!decide_navigation(state_, shell_, label_, *target, frame.frame)) {
     return decide(shell::Policy::Cancel);
   }
   forward();
@@ -150,16 +182,10 @@ void VellumoNavigationDelegate::web_content_process_did_terminate(shell::NativeW
   show_error_page(web_view_of(shell_, label_), ErrorPageLoad::EvenOverItself);
 }
 
-policy::Frame target_frame(const shell::NavigationAction& action) {
+policy::ActionFrame target_frame(const shell::NavigationAction& action) {
   if (action.target_frame && action.target_frame->main_frame)
-    return known_frame(*action.target_frame->main_frame);
-  return policy::guess_frame(policy::ActionFacts{
-      .kind = kind_of(action.type),
-      .user_gesture = action.user_gesture,
-      .redirect = action.redirect,
-      .started_by_program = action.started_by_program,
-      .main_frame_address_is_target = action.main_frame_address_is_target,
-  });
+    return {known_frame(*action.target_frame->main_frame), true};
+  return policy::action_frame(facts_of(action));
 }
 
 bool decide_navigation(const SharedState& state, const std::weak_ptr<shell::AppHandle>& shell,

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "core/policy/frame_guess.h"
+#include "core/policy/action_frame.h"
 #include "core/url/url.h"
 #include "shell/app.h"
 #include "shell/navigation.h"
@@ -29,6 +29,13 @@ namespace vellumo::app {
 // whole again.
 inline constexpr std::size_t kMaxCrashReloads = 3;
 inline constexpr std::chrono::seconds kCrashReloadPeriod{30};
+
+// How long an action's decision waits for the page's report of its frame, when the report decides
+// between the default browser and nothing. The page's navigate event reaches the client up to
+// about 100 ms after the engine asks (navigation.navigate(); every other kind reports before);
+// what waits for longer is an iframe's first load or a load no report covers, decided by the
+// action's other facts once the wait is over.
+inline constexpr std::chrono::milliseconds kFrameReportWait{400};
 
 class VellumoNavigationDelegate final : public shell::NavigationDelegate {
  public:
@@ -72,9 +79,9 @@ class VellumoNavigationDelegate final : public shell::NavigationDelegate {
   std::deque<std::chrono::steady_clock::time_point> crash_reloads_;
 };
 
-// The frame an action targets: the engine's own answer where it gives one, else what the action's
-// facts tell (which may be "unknown").
-policy::Frame target_frame(const shell::NavigationAction& action);
+// The frame an action targets: the engine's own answer where it gives one (exact), else what the
+// page's report and the action's facts tell (which may be "unknown").
+policy::ActionFrame target_frame(const shell::NavigationAction& action);
 
 // The link policy for one navigation: true to hand it on, false to cancel it. Opens the default
 // browser for an external main-frame navigation and starts the offline page's retry. With the

@@ -34,6 +34,10 @@ enum class NavigationType {
   Other
 };
 
+// What the page's own navigate event said of the window a navigation moves, where the engine lets
+// the shell listen for it (a listener of the shell's in every frame, out of the page's reach).
+enum class FrameReport { None, TopWindow, NestedWindow };
+
 struct NavigationAction {
   std::optional<std::string> url;         // absent when the request carries no usable URL
   std::optional<FrameInfo> target_frame;  // absent: the page asks for a new window
@@ -45,6 +49,10 @@ struct NavigationAction {
   bool started_by_program = false;
   // A redirect whose target the engine has already made the view's (the main frame's) address.
   bool main_frame_address_is_target = false;
+  FrameReport frame_report = FrameReport::None;
+  // The decision was already held once for the page's report (NativeWebView::await_frame_report):
+  // whatever came of it is in frame_report, and it is not held again.
+  bool frame_report_awaited = false;
 };
 
 struct NavigationResponse {

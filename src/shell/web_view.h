@@ -2,6 +2,7 @@
 // Web views of the shell. A WebView is a handle by label that any thread may hold and drop; a
 // NativeWebView is the engine's view itself and exists only inside a main-thread task.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,12 @@ class NativeWebView {
   virtual std::shared_ptr<NavigationDelegate> navigation_delegate() const = 0;
   // Installs a delegate; the web view keeps it alive for as long as the view lives.
   virtual void set_navigation_delegate(std::shared_ptr<NavigationDelegate> delegate) = 0;
+  // Holds an action's decision until the page reports the navigation or `deadline` passes, then
+  // asks the installed delegate again, on the main thread, with the action completed by the
+  // report (or without one) and frame_report_awaited set; a view closed meanwhile cancels it.
+  // False, with `decide` left to the caller, when this view gets no reports.
+  virtual bool await_frame_report(const NavigationAction& action,
+                                  std::chrono::milliseconds deadline, DecisionHandler decide) = 0;
 };
 
 // Any thread. Operations from a thread other than the main thread wait for the main thread.

@@ -18,6 +18,14 @@ class FakeNative final : public shell::NativeWebView {
     shell_->record("set_delegate " + w_->spec.label);
     w_->current = std::move(d);
   }
+  bool await_frame_report(const shell::NavigationAction& action, std::chrono::milliseconds deadline,
+                          shell::DecisionHandler decide) override {
+    if (!w_->frame_reports)
+      return false;
+    shell_->record("await_frame_report " + w_->spec.label + " " + action.url.value_or("<none>"));
+    w_->held.push_back({action, deadline, std::move(decide)});
+    return true;
+  }
 
  private:
   std::shared_ptr<FakeShell> shell_;
@@ -195,6 +203,17 @@ std::shared_ptr<shell::NativeWebView> FakeShell::native(const std::string& label
   if (!w)
     return nullptr;
   return std::make_shared<FakeNative>(shared_from_this(), w);
+}
+
+void FakeShell::end_frame_report_wait(const std::string& label, shell::FrameReport report) {
+  std::shared_ptr<FakeWindow> w = window(label);
+  if (!w || w->held.empty() || !w->current)
+    return;
+  FakeWindow::HeldAction held = std::move(w->held.front());
+  w->held.erase(w->held.begin());
+  held.action.frame_report = report;
+  held.action.frame_report_awaited = true;
+  w->current->decide_policy_for_action(*native(label), held.action, std::move(held.decide));
 }
 
 void FakeShell::pump() {

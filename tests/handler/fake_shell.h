@@ -74,6 +74,15 @@ struct FakeWindow {
   std::shared_ptr<shell::NavigationDelegate> current;
   bool minimized = false;
   bool visible = true;
+  // The page reports its navigations to the shell: await_frame_report holds decisions here until
+  // the test calls FakeShell::end_frame_report_wait.
+  bool frame_reports = false;
+  struct HeldAction {
+    shell::NavigationAction action;
+    std::chrono::milliseconds deadline;
+    shell::DecisionHandler decide;
+  };
+  std::vector<HeldAction> held;
 };
 
 class FakeShell final : public shell::AppHandle, public std::enable_shared_from_this<FakeShell> {
@@ -107,6 +116,10 @@ class FakeShell final : public shell::AppHandle, public std::enable_shared_from_
   void close_by_user(const std::string& label);
   // Main thread: the page of `label` finished loading `url`; the window shows it from now on.
   void finish_load(const std::string& label, const std::string& url);
+  // Main thread: ends the oldest held decision of `label` with the page's report `report` (or,
+  // with FrameReport::None, at its deadline), asking the window's delegate again as the real
+  // shell does.
+  void end_frame_report_wait(const std::string& label, shell::FrameReport report);
   // Where a call is held, if a test asked to; any thread.
   void checkpoint(const std::string& call);
   // Removes `which` if it is still the window under `label`, and reports its destruction; any

@@ -93,6 +93,10 @@ class DetachedNative final : public shell::NativeWebView {
     return nullptr;
   }
   void set_navigation_delegate(std::shared_ptr<shell::NavigationDelegate>) override {}
+  bool await_frame_report(const shell::NavigationAction&, std::chrono::milliseconds,
+                          shell::DecisionHandler) override {
+    return false;
+  }
 };
 
 // The shell keeps its windows and their delegates alive; a delegate holding the shell in turn

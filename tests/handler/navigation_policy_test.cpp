@@ -386,6 +386,107 @@ const FactsCase kFactsCases[] = {
 INSTANTIATE_TEST_SUITE_P(Delegate, FrameFromFacts, ::testing::ValuesIn(kFactsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the page's report of the frame ----
+
+using R = shell::FrameReport;
+constexpr const char* kBrowserOnly = "https://app.vellumo.example/partners/ticketdealer/42";
+
+struct ReportCase {
+  const char* name;
+  const char* url;
+  shell::NavigationType type;
+  bool gesture;
+  bool redirect;
+  R report_before;  // the page's report had already come when the engine asked
+  bool held;        // the decision waits for a report
+  R report_after;   // what ends the wait: a late report, or None for the deadline
+  shell::Policy answer;
+  Effect effect;
+};
+
+class FrameReportWait : public ::testing::TestWithParam<ReportCase> {};
+
+// Decisions that hang on the frame wait for the page's report, and only those; what ends the wait
+// decides as a report that came in time would have.
+TEST_P(FrameReportWait, HoldsOnlyWhatTheReportDecides) {
+  const ReportCase& c = GetParam();
+  Fixture f;
+  f.window->frame_reports = true;
+  shell::NavigationAction a;
+  a.url = c.url;
+  a.target_frame = shell::FrameInfo{};
+  a.type = c.type;
+  a.user_gesture = c.gesture;
+  a.redirect = c.redirect;
+  a.frame_report = c.report_before;
+  // Outlives this call: a held decision is answered later.
+  auto answer = std::make_shared<std::optional<shell::Policy>>();
+  f.window->current->decide_policy_for_action(*f.shell->native("main"), a,
+                                              [answer](shell::Policy p) { *answer = p; });
+  if (c.held) {
+    EXPECT_FALSE(*answer) << "answered without waiting for the page's report";
+    ASSERT_EQ(f.window->held.size(), 1u);
+    f.shell->end_frame_report_wait("main", c.report_after);
+    EXPECT_TRUE(f.window->held.empty()) << "held a second time";
+  } else {
+    EXPECT_TRUE(f.window->held.empty()) << "held a decision the report cannot change";
+  }
+  ASSERT_TRUE(*answer) << "the engine was never answered";
+  EXPECT_EQ(**answer, c.answer);
+  if (c.effect == Effect::Browser) {
+    ASSERT_TRUE(f.shell->wait_for_opened(1, 5s));
+  }
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(f.shell->opened_urls(), c.effect == Effect::Browser ? std::vector<std::string>{c.url}
+                                                                : std::vector<std::string>{});
+}
+
+const ReportCase kReportCases[] = {
+    // Reported before the engine asks (every kind of navigation but navigation.navigate()).
+    {"script_moving_the_top_window", kOtherSite, T::Other, false, false, R::TopWindow, false,
+     R::None, kCancel, Effect::Browser},
+    {"click_inside_an_iframe", kOtherSite, T::LinkClicked, true, false, R::NestedWindow, false,
+     R::None, kCancel, Effect::None},
+    {"form_inside_an_iframe", kOtherSite, T::FormSubmitted, false, false, R::NestedWindow, false,
+     R::None, kCancel, Effect::None},
+    // Reported late.
+    {"late_top_report", kOtherSite, T::Other, false, false, R::None, true, R::TopWindow, kCancel,
+     Effect::Browser},
+    {"late_top_report_browser_only_path", kBrowserOnly, T::Other, false, false, R::None, true,
+     R::TopWindow, kCancel, Effect::Browser},
+    {"late_nested_report", kOtherSite, T::LinkClicked, true, false, R::None, true, R::NestedWindow,
+     kCancel, Effect::None},
+    // No report by the deadline: the action's kind and gesture decide, as without reports.
+    {"unreported_iframe_load", kOtherSite, T::Other, false, false, R::None, true, R::None, kCancel,
+     Effect::None},
+    {"unreported_click", kOtherSite, T::LinkClicked, true, false, R::None, true, R::None, kCancel,
+     Effect::Browser},
+    // Never held: what stays in the app, what is refused in every frame, and redirects, which
+    // have no report.
+    {"script_to_a_service_page", kDashboard, T::Other, false, false, R::None, false, R::None,
+     kAllow, Effect::None},
+    {"mailto", "mailto:help@vellumo.example", T::Other, false, false, R::None, false, R::None,
+     kCancel, Effect::None},
+    {"redirect_to_other_site", kOtherSite, T::Other, false, true, R::None, false, R::None, kAllow,
+     Effect::None},
+};
+
+INSTANTIATE_TEST_SUITE_P(Delegate, FrameReportWait, ::testing::ValuesIn(kReportCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without the page's reports (an engine without the navigation API) nothing is held, and a
+// script's own navigation to another site is cancelled with nothing opened, as before.
+TEST(FrameReportWait, WithoutReportsNothingWaits) {
+  Fixture f;
+  ASSERT_FALSE(f.window->frame_reports);
+  shell::NavigationAction a;
+  a.url = kOtherSite;
+  a.target_frame = shell::FrameInfo{};
+  EXPECT_EQ(f.action(a), shell::Policy::Cancel);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(f.shell->opened_urls().empty());
+}
+
 // A redirect to another site that was handed on undecided is decided by its response, whose frame
 // the engine names: the main frame's goes to the default browser once, a sub-frame's nowhere.
 TEST(UnknownFrame, ARedirectHandedOnIsDecidedByItsResponse) {

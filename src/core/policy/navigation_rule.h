@@ -2,7 +2,7 @@
 // The navigation decision for one URL in one frame, before anything is done about it. Pure; any
 // thread.
 
-#include "core/policy/frame_guess.h"
+#include "core/policy/action_frame.h"
 #include "core/url/url.h"
 
 namespace vellumo::policy {

@@ -180,6 +180,7 @@ void end_engine_signals(WindowRecord& record) {
   record.signals.clear();
   record.signals.emplace_back(record.view.get(), "decide-policy", cb(refuse_decision), nullptr);
   webkit_web_view_stop_loading(record.view.get());
+  drop_held_decisions(record);
   record.current.reset();
 }
 

@@ -78,4 +78,27 @@ class SignalConnection {
   gulong id_ = 0;
 };
 
+// A GLib source of the default main context, removed when destroyed unless it has already ended.
+class SourceId {
+ public:
+  SourceId() = default;
+  explicit SourceId(guint id) : id_(id) {}
+  SourceId(SourceId&& o) noexcept : id_(std::exchange(o.id_, 0)) {}
+  SourceId& operator=(SourceId&& o) noexcept {
+    std::swap(id_, o.id_);
+    return *this;
+  }
+  SourceId(const SourceId&) = delete;
+  SourceId& operator=(const SourceId&) = delete;
+  ~SourceId() {
+    if (id_ != 0)
+      g_source_remove(id_);
+  }
+  // The source is ending on its own (its callback returns G_SOURCE_REMOVE): nothing to remove.
+  void release() { id_ = 0; }
+
+ private:
+  guint id_ = 0;
+};
+
 }  // namespace vellumo::shell::gtk

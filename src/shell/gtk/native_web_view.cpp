@@ -17,6 +17,10 @@ class NativeWebViewImpl final : public NativeWebView {
   void set_navigation_delegate(std::shared_ptr<NavigationDelegate> delegate) override {
     record_.current = std::move(delegate);
   }
+  bool await_frame_report(const NavigationAction& action, std::chrono::milliseconds deadline,
+                          DecisionHandler decide) override {
+    return hold_for_frame_report(record_, action, deadline, std::move(decide));
+  }
 
  private:
   WindowRecord& record_;

@@ -53,10 +53,14 @@ NavigationAction to_action(WebKitNavigationAction* action, bool new_window, Wind
 
   FrameInfo frame;
 #ifdef VELLUMO_HAVE_MAIN_FRAME_FLAG
-  frame.main_frame = webkit_navigation_action_is_for_main_frame(action);
+  if (WebKitFrameInfo* target = webkit_navigation_action_get_target_frame_info(action))
+    frame.main_frame = webkit_frame_info_is_main_frame(target);
 #endif
   out.target_frame = frame;
   out.started_by_program = claim_program_navigation(r, out);
+  // A redirect has no report: the page reported the URL it asked for, before any redirect.
+  if (!out.redirect && out.url)
+    out.frame_report = take_frame_report(r, *out.url);
   // Measured with WebKitGTK 2.50: when the main frame's load is redirected, the view's URI is
   // already the redirect's target as the engine asks about it; a sub-frame's redirect leaves the
   // view's URI alone. That tells a redirect of the main frame's load (the program's own, say)

@@ -25,14 +25,21 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
     webkit_settings_set_enable_mock_capture_devices(settings.get(), TRUE);
   }
 
+  GObjectPtr<WebKitUserContentManager> content =
+      GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+#ifndef VELLUMO_HAVE_MAIN_FRAME_FLAG
+  // An engine that names the frame of each navigation action needs no report from the page.
+  r->frames.enabled = install_frame_listener(settings.get(), content.get());
+#endif
+
   // Never "related-view": every window keeps a web content process of its own. A related view
   // shares its web content process with the other view, which saves about 35 MiB of a window's
   // 40 MiB, but then a crash of that process takes every window's page down, the main window's
   // too (bench/startup/windows_bench measures both). Cookies and storage are shared either way,
   // through the one network session.
-  GtkWidget* view_widget =
-      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings.get(), "network-session",
-                              core.network_session(), nullptr));
+  GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings.get(),
+                                                   "network-session", core.network_session(),
+                                                   "user-content-manager", content.get(), nullptr));
   GtkWidget* window_widget = gtk_application_window_new(app);
   // The application's menu bar, in every window alike.
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_widget), TRUE);
@@ -56,6 +63,8 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
   r->inner = make_inner_delegate(*r);
   r->current = r->inner;
   connect_engine_signals(*r, window_widget, view_widget);
+  if (r->frames.enabled)
+    connect_frame_reports(*r, content.get());
 
   r->spec = std::move(spec);
   r->program_navigation = r->spec.url;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/app.h"
+#include "shell/gtk/frame_reports.h"
 #include "shell/gtk/gobject_ptr.h"
 
 namespace vellumo::shell::gtk {
@@ -36,6 +37,8 @@ struct WindowRecord {
   // The URL the program itself last asked this view to load, until the engine asks about it.
   std::optional<std::string> program_navigation;
   std::vector<SignalConnection> signals;
+  // The page's reports of which frame its navigations move, and decisions waiting for one.
+  FrameReports frames;
 };
 
 // Builds the window and its web view on the main thread, shows it, and wires every signal.

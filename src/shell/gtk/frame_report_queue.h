@@ -1,0 +1,56 @@
+#pragma once
+// The page's reports of its navigations, as the shell's listener in every frame sends them, kept
+// per web view until the engine asks about the navigation they describe. Plain C++; main thread
+// only, like the view it belongs to.
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/navigation.h"
+
+namespace vellumo::shell::gtk {
+
+// One message of the listener: "T URL" / "N URL" report a navigation of the top window or of a
+// nested one; "t URL" / "n URL" withdraw it, as the page cancelled it before it started.
+struct PageMessage {
+  bool withdrawn = false;
+  FrameReport frame = FrameReport::None;
+  std::string url;  // without its fragment
+};
+std::optional<PageMessage> parse_page_message(std::string_view text);
+
+// A URL as reports and requests are matched: the engine keeps a fragment on one and not always
+// on the other, and a fragment never changes which document loads.
+std::string_view without_fragment(std::string_view url);
+
+class FrameReportQueue {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // A report is answered within a fraction of a second of arriving, or never (a same-document
+  // navigation, one the page intercepted): a few seconds and a few dozen entries bound what a
+  // page that navigates in a loop can leave behind.
+  static constexpr std::size_t kCapacity = 16;
+  static constexpr std::chrono::seconds kLifetime{2};
+
+  void add(std::string url, FrameReport frame, Clock::time_point now);
+  // The newest live report of `url` for `frame` goes.
+  void withdraw(std::string_view url, FrameReport frame);
+  // The oldest live report of `url`, which is used up; FrameReport::None if there is none.
+  FrameReport take(std::string_view url, Clock::time_point now);
+  std::size_t size() const { return reports_.size(); }
+
+ private:
+  struct Entry {
+    std::string url;
+    FrameReport frame;
+    Clock::time_point at;
+  };
+  void expire(Clock::time_point now);
+  std::deque<Entry> reports_;
+};
+
+}  // namespace vellumo::shell::gtk
