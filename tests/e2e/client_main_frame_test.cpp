@@ -1,9 +1,9 @@
-// Which navigations count as the main frame's, seen from outside. WebKit does not say; the client
-// credits the main frame with what it loaded itself and the server's redirects of that, with link
-// clicks, form submissions, history and reloads (redirected or not), and with anything that
-// carries a user gesture. So a search form sent to another site, and a click or the program's own
-// load that the service redirects there, reach the default browser once, while a script leaving
-// on its own is cancelled with nothing opened.
+// Which navigations count as the main frame's, seen from outside. The engine does not say at the
+// action; the client learns it from the page's own navigate events (see
+// client_script_navigation_test.cpp for every kind of script move) and, where none comes, from
+// what it loaded itself, the server's redirects of that, and the action's kind and gesture. So a
+// search form sent to another site, a click or the program's own load that the service redirects
+// there, and a script moving the window there, reach the default browser once.
 
 #include <chrono>
 #include <string>
@@ -81,26 +81,27 @@ TEST_F(MainFrameTest, FormSentToAnotherSiteReachesTheDefaultBrowserOnce) {
   EXPECT_EQ(client_stderr(), "");
 }
 
-TEST_F(MainFrameTest, ScriptLeavingWithoutAUserActionOpensNothing) {
+// A script leaving on its own, with no user action behind it, still moves the window: the
+// browser gets the address once and the window stays.
+TEST_F(MainFrameTest, ScriptLeavingWithoutAUserActionReachesTheDefaultBrowserOnce) {
   ASSERT_NO_FATAL_FAILURE(open_navigations_page());
   ASSERT_NO_FATAL_FAILURE(click_on_navigations_page(demo::navigations_page::kAuto));
   ASSERT_TRUE(service_saw("GET", std::string(demo::paths::kNavigationsAuto)));
   auto top = wait_for_page(demo::colours::kNavigationsAuto, "auto-page");
   ASSERT_TRUE(top) << top.error().message;
 
-  // The page says when its script sets location.href; the quiet period starts there.
   std::size_t after_report = 0;
   auto leaving = wait_for_report(std::string(demo::report_kinds::kLeaving), 0, &after_report);
   ASSERT_TRUE(leaving) << "the page never tried to leave";
   EXPECT_EQ(*leaving, "auto");
+  auto handed = session_->browser().wait_for_calls(1, kPageTimeout);
+  ASSERT_TRUE(handed) << "the default browser was never called: " << handed.error().message;
+  EXPECT_EQ(*handed, std::vector<std::string>{std::string(demo::outside::kAuto)});
   EXPECT_TRUE(session_->browser().calls_during(kQuiet).empty());
-  EXPECT_TRUE(session_->browser().calls().empty());
   expect_window_stayed(demo::colours::kNavigationsAuto, after_report, "after-auto");
   EXPECT_EQ(client_stderr(), "");
 }
 
-// A redirect is not the user's own choice of address, so it counts as the sub-frame's: cancelled,
-// nothing opened.
 // A server redirect belongs to the navigation it redirects: a click that the service sends to
 // another site reaches the default browser once, as a click on a link there would.
 TEST_F(MainFrameTest, ServerRedirectOfAClickToAnotherSiteOpensItOnce) {
@@ -188,11 +189,10 @@ TEST_F(MainFrameTest, IframeRedirectsWhileTheProgramsOwnLoadWaitsOpenNothing) {
   EXPECT_EQ(client_stderr(), "");
 }
 
-// WebKit lends a click's gesture to a timer only for a short delay, and 1.5 s is past it (seen
-// with WebKitGTK 2.50): the navigation is a script's own and is cancelled with nothing opened. Were
-// the gesture carried, the browser would get the address once instead, which the client also
-// allows.
-TEST_F(MainFrameTest, TimerLeavingLongAfterAClickOpensNothing) {
+// A timer that moves the window long after the click that set it (1.5 s, past the short delay
+// for which the engine lends a click's gesture to a timer) moves the main frame all the same: the
+// browser gets the address once.
+TEST_F(MainFrameTest, TimerLeavingLongAfterAClickReachesTheDefaultBrowserOnce) {
   ASSERT_NO_FATAL_FAILURE(open_navigations_page());
   const std::size_t requests_before = service_->requests().size();
 
@@ -204,9 +204,10 @@ TEST_F(MainFrameTest, TimerLeavingLongAfterAClickOpensNothing) {
   EXPECT_EQ(*leaving, "timer");
   const auto fired_after = Clock::now() - clicked_at_;
   EXPECT_GE(fired_after, demo::navigations_page::kTimerDelay);
-  const auto opened = session_->browser().calls_during(kQuiet);
-  EXPECT_TRUE(opened.empty()) << "the default browser got " << opened.front();
-  EXPECT_TRUE(session_->browser().calls().empty());
+  auto handed = session_->browser().wait_for_calls(1, kPageTimeout);
+  ASSERT_TRUE(handed) << "the default browser was never called: " << handed.error().message;
+  EXPECT_EQ(*handed, std::vector<std::string>{std::string(demo::outside::kTimer)});
+  EXPECT_TRUE(session_->browser().calls_during(kQuiet).empty());
   expect_window_stayed(demo::colours::kNavigations, after_report, "after-timer");
   EXPECT_EQ(client_stderr(), "");
 }
