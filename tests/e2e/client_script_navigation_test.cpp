@@ -1,7 +1,7 @@
 // Navigations that page script starts, and navigations inside iframes, seen from outside: which
 // of them reach the default browser. The engine does not say which frame an action moves; the
 // client learns it from the page's own navigate events. Every case is a dashboard page of its
-// own that makes one move shortly after loading and reports it first (kind "leaving", result the
+// own that makes one move shortly after loading and then reports it (kind "leaving", result the
 // move's name, or "error-NAME" when the page's script failed).
 //
 // - A script moving the main frame to another site or to the browser-only path, in whatever way,
@@ -36,10 +36,12 @@ enum class Outcome { BrowserOnce, Nothing, LoadsInWindow };
 
 struct MoveCase {
   const char* name;  // also the move's name in the page's report
-  // JavaScript run 0.3 s after the load event, with the destination in the constant D.
+  // JavaScript run 0.3 s after the load event, with the destination in the constant D and the
+  // case's name in NAME.
   const char* script;
   Where where;
   Outcome outcome;
+  bool reports_itself = false;  // the script reports the move (with NAME), not the page after it
 };
 
 // Frames made from srcdoc share the page's origin, so that their script may act.
@@ -67,14 +69,19 @@ constexpr const char* kLinkToIframe =
     "const f = frame('<p>frame</p>', 'target'); f.addEventListener('load', () => {"
     " const a = document.createElement('a'); a.href = D; a.target = 'target';"
     " a.textContent = 'x'; document.body.appendChild(a); a.click(); });";
-// A made-up navigate event with the destination's URL, then an iframe's first load of that URL
-// (which has no navigate event of its own).
+// A made-up navigate event for the destination: the page cancels a real move there and keeps its
+// destination, dispatches an event of its own with it, then loads the URL in an iframe (whose first
+// load has no navigate event of its own). The engine fires the real event a moment after the
+// script's move, so this page reports the move itself, once it has made it.
 constexpr const char* kFabricatedEvent =
-    "const e = new Event('navigate', {cancelable: true});"
-    " Object.defineProperties(e, {destination: {value: {url: D}}, hashChange: {value: false},"
-    " downloadRequest: {value: null}, signal: {value: new AbortController().signal}});"
-    " navigation.dispatchEvent(e); const f = document.createElement('iframe'); f.src = D;"
-    " document.body.appendChild(f);";
+    "navigation.addEventListener('navigate', (e) => {"
+    " if (!e.isTrusted || e.destination.url !== D) return;"
+    " e.preventDefault(); const kept = e.destination; setTimeout(() => { try {"
+    " navigation.dispatchEvent(new NavigateEvent('navigate', {navigationType: 'push',"
+    " destination: kept, signal: new AbortController().signal, cancelable: true}));"
+    " const f = document.createElement('iframe'); f.src = D; document.body.appendChild(f);"
+    " report('leaving', NAME); } catch (err) { report('leaving', 'error-' + err.name); } }, 50);"
+    " }); location.href = D;";
 // The page cancels its own move in its navigate listener, then loads the URL in an iframe.
 constexpr const char* kCancelledThenIframe =
     "navigation.addEventListener('navigate', (e) => { if (e.destination.url === D)"
@@ -104,7 +111,7 @@ const MoveCase kCases[] = {
     {"form_in_iframe", kFormInIframe, Where::OtherSite, Outcome::Nothing},
     {"click_in_iframe", kClickInIframe, Where::OtherSite, Outcome::Nothing},
     {"link_to_iframe", kLinkToIframe, Where::OtherSite, Outcome::Nothing},
-    {"fabricated_event", kFabricatedEvent, Where::OtherSite, Outcome::Nothing},
+    {"fabricated_event", kFabricatedEvent, Where::OtherSite, Outcome::Nothing, true},
     {"cancelled_then_iframe", kCancelledThenIframe, Where::OtherSite, Outcome::Nothing},
     {"href_service_page", kHref, Where::ServicePage, Outcome::LoadsInWindow},
     {"navigate_service_page", kNavigate, Where::ServicePage, Outcome::LoadsInWindow},
@@ -137,7 +144,7 @@ std::string fixture_page(const MoveCase& c, const std::string& destination) {
          "}iframe{position:absolute;left:20px;top:200px;width:300px;height:100px}</style></head>"
          "<body><div id=\"band\"></div><script>\n"
          "const D = " +
-         js_string(destination) +
+         js_string(destination) + ";\nconst NAME = " + js_string(c.name) +
          ";\n"
          "function report(kind, result) {\n"
          "  fetch('/report?kind=' + kind + '&result=' + encodeURIComponent(result),\n"
@@ -151,10 +158,10 @@ std::string fixture_page(const MoveCase& c, const std::string& destination) {
          "  return f;\n"
          "}\n"
          "window.addEventListener('load', () => setTimeout(() => {\n"
-         "  try {\n"
-         "    report('leaving', " +
-         js_string(c.name) + ");\n    " + c.script +
-         "\n  } catch (e) {\n"
+         "  try {\n    " +
+         std::string(c.script) + (c.reports_itself ? "" : "\n    report('leaving', NAME);") +
+         "\n"
+         "  } catch (e) {\n"
          "    report('leaving', 'error-' + e.name);\n"
          "  }\n"
          "}, 300));\n"
