@@ -20,8 +20,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vellumo::shell::gtk {
