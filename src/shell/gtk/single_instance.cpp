@@ -25,13 +25,12 @@ InstanceClaim claim_single_instance(const std::string& app_id, const std::string
                                     const LaunchMessage& launch,
                                     InstanceListener::OnLaunch on_launch) {
   InstanceClaim claim;
-  claim.on_launch = std::make_unique<InstanceListener::OnLaunch>(std::move(on_launch));
   auto place = find_instance_place(app_id, text_or_empty(g_getenv("XDG_RUNTIME_DIR")), cache_dir(),
                                    instance_stem(text_or_empty(g_get_host_name()), display));
   // Nowhere that only this user can reach: the launch cannot meet others safely, and runs alone.
   if (!place)
     return claim;
-  ClaimedSocket socket = claim_instance(*place, launch, *claim.on_launch);
+  ClaimedSocket socket = claim_instance(*place, launch, std::move(on_launch));
   switch (socket.claim) {
     case SocketClaim::HandedOver:
       claim.handed_over = true;

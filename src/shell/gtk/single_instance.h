@@ -19,7 +19,6 @@ namespace vellumo::shell::gtk {
 // What the running instance keeps for later launches: the socket's listener.
 struct InstanceClaim {
   bool handed_over = false;  // this launch went to a running instance; start nothing
-  std::unique_ptr<InstanceListener::OnLaunch> on_launch;
   std::unique_ptr<InstanceListener> listener;  // none when this launch runs alone
 };
 
