@@ -2,6 +2,9 @@
 // outside: exit statuses and times of later launches, the windows on the display, which one is
 // active, the requests the service receives, the processes left behind.
 
+#include <signal.h>
+
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include "client_fixture.h"
 #include "harness/deadline.h"
+#include "harness/gtest_support.h"
 #include "harness/process_stats.h"
 #include "window_state.h"
 
@@ -213,9 +217,12 @@ TEST_F(InstanceTest, ClosingEveryWindowKeepsTheProgramUntilCtrlQ) {
   ASSERT_TRUE(close_window(*session_, window_));
   ASSERT_TRUE(wait_for_no_window(*session_, "Vellumo"));
   from = service_->requests().size();
-  auto activated = session_->run({"gdbus", "call", "--session", "--dest", "de.vellumo.desktop",
-                                  "--object-path", "/de/vellumo/desktop", "--method",
-                                  "org.freedesktop.Application.Activate", "{}"});
+  const std::string name = application_id();
+  std::string object_path = "/" + name;
+  std::replace(object_path.begin(), object_path.end(), '.', '/');
+  auto activated =
+      session_->run({"gdbus", "call", "--session", "--dest", name, "--object-path", object_path,
+                     "--method", "org.freedesktop.Application.Activate", "{}"});
   ASSERT_TRUE(activated && activated->status.exited_with(0))
       << (activated ? activated->err : activated.error().message);
   window = wait_for_window(*session_, "Vellumo");
@@ -230,6 +237,61 @@ TEST_F(InstanceTest, ClosingEveryWindowKeepsTheProgramUntilCtrlQ) {
   EXPECT_TRUE(ended->exited_with(0)) << describe(*ended);
   EXPECT_TRUE(poll_until([&] { return processes_in_group(client_->pid()).empty(); }, 10s))
       << processes_in_group(client_->pid()).size() << " processes of the client are left";
+}
+
+// A running client that answers nothing (here: stopped, as a client hung in the engine would be)
+// does not swallow later launches: each gives up on it at its deadline and starts a client of its
+// own, with a window, on this display, with or without a bus to find the first.
+TEST_P(SecondLaunch, GetsAWindowOfItsOwnWhenTheRunningClientDoesNotAnswer) {
+  ASSERT_NO_FATAL_FAILURE(start_first());
+  ASSERT_EQ(::kill(client_->pid(), SIGSTOP), 0);
+  const auto exec_at = Clock::now();
+  Process* second =
+      launch_again("second", {}, GetParam().second_has_bus ? Environment{} : without_bus());
+  ASSERT_TRUE(second);
+  const bool own_window = poll_until([&] { return windows_titled_vellumo() == 2; }, 40s, 200ms);
+  const auto after = duration_cast<milliseconds>(Clock::now() - exec_at).count();
+  auto status = second->wait_exit(0ms);
+  ::kill(client_->pid(), SIGCONT);
+  EXPECT_TRUE(own_window) << "no window of its own; the second launch "
+                          << (status ? describe(*status) : std::string("still runs"));
+  EXPECT_FALSE(status) << "the second launch ended: " << describe(*status);
+  std::cout << GetParam().name << ": window of the second launch after " << after << " ms\n";
+}
+
+// One session bus for two displays, as the user's per-user bus serves two desktop sessions: a
+// launch on the second display gets a client window there, while the first display keeps its one
+// window; a further launch on the second display then goes to the client already running there.
+TEST_F(InstanceTest, ASecondDisplayOnTheSameBusGetsAClientOfItsOwn) {
+  SessionOptions options;
+  options.name = current_test_name() + "-second-display";
+  auto other = Session::start(options);
+  ASSERT_TRUE(other) << other.error().message;
+  Session& second_display = **other;
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  const Environment on_second = {"DISPLAY=" + second_display.display()};
+
+  Process* there = launch_again("on-second-display", {}, on_second);
+  ASSERT_TRUE(there);
+  auto window = wait_for_window(second_display, "Vellumo", kFirstWindowTimeout);
+  auto status = there->wait_exit(0ms);
+  ASSERT_TRUE(window) << window.error().message << "; the launch on the second display "
+                      << (status ? describe(*status) : std::string("still runs"));
+  EXPECT_FALSE(status) << "the launch on the second display ended: " << describe(*status);
+  EXPECT_EQ(windows_titled_vellumo(), 1u) << "windows on the first display";
+
+  Process* again = launch_again("again-on-second-display", {}, on_second);
+  ASSERT_TRUE(again);
+  auto handed = again->wait_exit(kHandOverDeadline);
+  ASSERT_TRUE(handed) << "the further launch on the second display still runs";
+  EXPECT_TRUE(handed->exited_with(0)) << describe(*handed);
+  std::this_thread::sleep_for(1s);
+  auto there_windows = find_windows(second_display, "Vellumo");
+  ASSERT_TRUE(there_windows) << there_windows.error().message;
+  EXPECT_EQ(there_windows->size(), 1u) << "windows on the second display";
+  EXPECT_EQ(windows_titled_vellumo(), 1u) << "windows on the first display";
+  EXPECT_TRUE(client_->running());
+  EXPECT_TRUE(there->running());
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // service is asked for the dashboard, the dashboard shows, and the one main window has its title,
 // size and size limit.
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +123,84 @@ TEST(ClientWithoutDisplay, OneErrorLineAndStatus1) {
   EXPECT_EQ(err.rfind("Error: ", 0), 0u) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
+
+// When a stop signal reaches the client, relative to its start and end.
+enum class SignalMoment {
+  // Start-up waits for a session bus that does not answer (stopped here; a bus busy at login).
+  WhileTheBusDoesNotAnswer,
+  // Start-up waits for a running client that does not answer (stopped here).
+  WhileTheRunningClientDoesNotAnswer,
+  // Once the dashboard shows, signals follow each other until the program has ended, so that
+  // later ones arrive while it tears down.
+  AgainAndAgainUntilItEnds,
+};
+
+struct StopCase {
+  const char* name;
+  SignalMoment moment;
+  int signum;
+  friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StopSignal : public ClientTest, public ::testing::WithParamInterface<StopCase> {
+ protected:
+  static constexpr auto kExitDeadline = 30s;
+
+  void configure_session(SessionOptions& options) override { options.window_manager = true; }
+};
+
+// However early or late a stop signal comes, and however many, the program ends through its own
+// exit path with status 0, never by the signal.
+TEST_P(StopSignal, EndsWithStatus0) {
+  const StopCase& c = GetParam();
+  Process* frozen = nullptr;
+  if (c.moment == SignalMoment::WhileTheBusDoesNotAnswer) {
+    ASSERT_EQ(::kill(session_->bus_pid(), SIGSTOP), 0);
+  }
+  if (c.moment == SignalMoment::WhileTheRunningClientDoesNotAnswer) {
+    ASSERT_NO_FATAL_FAILURE(launch_client());
+    frozen = client_;
+    ASSERT_EQ(::kill(frozen->pid(), SIGSTOP), 0);
+  }
+  if (c.moment == SignalMoment::AgainAndAgainUntilItEnds) {
+    ASSERT_NO_FATAL_FAILURE(launch_client());
+    ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard"));
+  } else {
+    auto launched = session_->launch("stopped", {VELLUMO_E2E_CLIENT});
+    ASSERT_TRUE(launched) << launched.error().message;
+    client_ = *launched;
+    // Well past the program's first instructions, and still waiting.
+    std::this_thread::sleep_for(1500ms);
+  }
+
+  const pid_t pid = client_->pid();
+  ASSERT_EQ(::kill(pid, c.signum), 0);
+  if (c.moment == SignalMoment::WhileTheBusDoesNotAnswer)
+    ::kill(session_->bus_pid(), SIGCONT);
+  std::optional<ExitStatus> status;
+  const auto until = Clock::now() + kExitDeadline;
+  while (!(status = client_->wait_exit(20ms)) && Clock::now() < until) {
+    if (c.moment == SignalMoment::AgainAndAgainUntilItEnds)
+      ::kill(pid, c.signum);
+  }
+  if (frozen != nullptr)
+    ::kill(frozen->pid(), SIGCONT);
+  ASSERT_TRUE(status) << "the client still runs " << kExitDeadline.count() << " s after "
+                      << strsignal(c.signum);
+  EXPECT_TRUE(status->exited_with(0)) << describe(*status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, StopSignal,
+    ::testing::Values(StopCase{"SIGTERM_WhileTheBusDoesNotAnswer",
+                               SignalMoment::WhileTheBusDoesNotAnswer, SIGTERM},
+                      StopCase{"SIGHUP_WhileTheRunningClientDoesNotAnswer",
+                               SignalMoment::WhileTheRunningClientDoesNotAnswer, SIGHUP},
+                      StopCase{"SIGTERM_AgainAndAgainUntilItEnds",
+                               SignalMoment::AgainAndAgainUntilItEnds, SIGTERM},
+                      StopCase{"SIGINT_AgainAndAgainUntilItEnds",
+                               SignalMoment::AgainAndAgainUntilItEnds, SIGINT}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vellumo::e2e

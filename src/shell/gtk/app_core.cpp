@@ -11,6 +11,7 @@
 #include "shell/gtk/inner_delegate.h"
 #include "shell/gtk/menu_bar.h"
 #include "shell/gtk/single_instance.h"
+#include "shell/gtk/text.h"
 #include "shell/gtk/website_data.h"
 #include "shell/gtk/window_record.h"
 
@@ -49,38 +50,48 @@ Error ended() {
 
 }  // namespace
 
-AppCore::AppCore(ShellConfig config, AppBuilder builder)
+AppCore::AppCore(ShellConfig config, AppBuilder builder,
+                 std::shared_ptr<ExitOnSignals> exit_on_signals)
     : config_(std::move(config)),
       builder_(std::move(builder)),
-      main_thread_(std::this_thread::get_id()) {}
+      main_thread_(std::this_thread::get_id()),
+      exit_on_signals_(std::move(exit_on_signals)) {}
 
 AppCore::~AppCore() {
+  exit_on_signals_->clear_target();
   close_task_queue();
 }
 
 Result<std::shared_ptr<AppCore>> AppCore::create(ShellConfig config, AppBuilder builder,
-                                                 std::vector<std::string> args) {
+                                                 std::vector<std::string> args,
+                                                 std::shared_ptr<ExitOnSignals> exit_on_signals) {
   // Handles, hooks and workers may hold the last reference on any thread; GTK objects and the
   // engine's objects are only ever released on the main thread.
-  std::shared_ptr<AppCore> core(new AppCore(std::move(config), std::move(builder)), [](AppCore* c) {
-    if (c->is_main_thread()) {
-      delete c;
-      return;
-    }
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer p) -> gboolean {
-          delete static_cast<AppCore*>(p);
-          return G_SOURCE_REMOVE;
-        },
-        c, nullptr);
-  });
+  std::shared_ptr<AppCore> core(
+      new AppCore(std::move(config), std::move(builder), std::move(exit_on_signals)),
+      [](AppCore* c) {
+        if (c->is_main_thread()) {
+          delete c;
+          return;
+        }
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer p) -> gboolean {
+              delete static_cast<AppCore*>(p);
+              return G_SOURCE_REMOVE;
+            },
+            c, nullptr);
+      });
   if (Result<void> started = core->start(std::move(args)); !started)
     return fail(started.error());
   return core;
 }
 
 Result<void> AppCore::start(std::vector<std::string> args) {
+  // A signal to stop takes the quit path, so the loop ends, windows and their web processes go,
+  // and the status is 0. Set before anything that waits (the display, the running instance, the
+  // bus): a signal meanwhile is taken up once the loop runs.
+  exit_on_signals_->set_target([this] { exit(0); });
   std::string id = config_.identifier;
   if (!g_application_id_is_valid(id.c_str()))
     return fail(Error{"invalid application id: " + id});
@@ -97,24 +108,29 @@ Result<void> AppCore::start(std::vector<std::string> args) {
   }
   // Unique only when the product asks for one instance; otherwise any number may run.
   const bool unique = static_cast<bool>(builder_.second_instance);
-  app_ = GObjectPtr<GtkApplication>::adopt(gtk_application_new(
-      id.c_str(), unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE));
   if (unique) {
     g_autofree char* cwd = g_get_current_dir();
-    auto claimed = claim_single_instance(
-        app_.get(), LaunchMessage{std::move(args), cwd}, [this](LaunchMessage launch) {
-          builder_.second_instance(shared_from_this(), std::move(launch.args),
-                                   std::move(launch.cwd));
-        });
-    if (!claimed)
-      return fail(claimed.error());
-    instance_ = std::make_unique<InstanceClaim>(std::move(claimed.value()));
+    instance_ = std::make_unique<InstanceClaim>(
+        claim_single_instance(id, text_or_empty(gdk_display_get_name(gdk_display_get_default())),
+                              LaunchMessage{std::move(args), cwd}, [this](LaunchMessage launch) {
+                                builder_.second_instance(shared_from_this(), std::move(launch.args),
+                                                         std::move(launch.cwd));
+                              }));
     // Nothing of the engine has started yet, and nothing will.
     if (instance_->handed_over) {
       handed_over_ = true;
       return Ok{};
     }
   }
+  // The meeting point above decides uniqueness, per display; the bus would make it per bus.
+  app_ =
+      GObjectPtr<GtkApplication>::adopt(gtk_application_new(id.c_str(), G_APPLICATION_NON_UNIQUE));
+  g_autoptr(GError) error = nullptr;
+  if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &error))
+    return fail(Error{std::string("cannot register the application: ") +
+                      (error != nullptr ? error->message : "unknown error")});
+  if (unique)
+    bus_name_ = std::make_unique<BusName>(G_APPLICATION(app_.get()), id);
   // Before anything draws: the first window fixes the toolkit's renderer. A launch that was handed
   // over never gets here and draws nothing.
   rendering_ = apply_rendering_choice();
@@ -130,9 +146,6 @@ Result<void> AppCore::start(std::vector<std::string> args) {
   network_session_ = std::move(session).value();
   signals_.emplace_back(network_session_.get(), "download-started", G_CALLBACK(on_download_started),
                         this);
-  // A signal to stop takes the quit path, so the loop ends, windows and their web processes go,
-  // and the status is 0.
-  exit_on_signals_ = std::make_unique<ExitOnSignals>([this] { exit(0); });
   register_asset_scheme(config_);
   return install_menu();
 }
@@ -182,8 +195,11 @@ Result<int> AppCore::run(RunEventHandler on_event) {
   g_application_hold(G_APPLICATION(app_.get()));
   // No arguments reach GTK: the program reads none.
   g_application_run(G_APPLICATION(app_.get()), 0, nullptr);
-  // Nothing dispatches a signal once the loop has ended: a further one stops the process outright.
-  exit_on_signals_.reset();
+  // The program is on its way out with its status: a further signal has nothing left to do.
+  exit_on_signals_->clear_target();
+  // Later launches no longer wait for this instance: they find its place free and start anew.
+  instance_.reset();
+  bus_name_.reset();
   close_task_queue();
   // Windows still open are destroyed before the event handler goes away.
   for (auto& [id, r] : windows_) {

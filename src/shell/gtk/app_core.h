@@ -25,13 +25,16 @@ struct WindowRecord;
 struct DownloadRecord;
 struct InstalledMenuBar;
 struct InstanceClaim;
+class BusName;
 
 class AppCore final : public AppHandle, public std::enable_shared_from_this<AppCore> {
  public:
   // Main thread. Fails when the toolkit cannot start; nothing of the engine is set up then.
   // `args`: this launch's arguments, handed to the running instance if there is one.
+  // `exit_on_signals`: the process's stop-signal handling, made before anything else.
   static Result<std::shared_ptr<AppCore>> create(ShellConfig config, AppBuilder builder,
-                                                 std::vector<std::string> args = {});
+                                                 std::vector<std::string> args,
+                                                 std::shared_ptr<ExitOnSignals> exit_on_signals);
   ~AppCore() override;
 
   // AppHandle
@@ -64,7 +67,7 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   void show_about();
 
  private:
-  AppCore(ShellConfig config, AppBuilder builder);
+  AppCore(ShellConfig config, AppBuilder builder, std::shared_ptr<ExitOnSignals> exit_on_signals);
   // Initialises the toolkit, settles which instance runs, then sets up the engine's parts the
   // shell uses and the menu.
   Result<void> start(std::vector<std::string> args);
@@ -86,7 +89,7 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   std::thread::id main_thread_;
   GObjectPtr<GtkApplication> app_;
   GObjectPtr<WebKitNetworkSession> network_session_;
-  std::unique_ptr<ExitOnSignals> exit_on_signals_;
+  std::shared_ptr<ExitOnSignals> exit_on_signals_;
   std::vector<SignalConnection> signals_;
   RunEventHandler on_event_;
   // By id: a destroyed window's record stays until its destroy signal has returned, while a new
@@ -100,6 +103,7 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   // This launch went to the instance already running: run() ends at once with status 0.
   bool handed_over_ = false;
   std::unique_ptr<InstanceClaim> instance_;
+  std::unique_ptr<BusName> bus_name_;
   std::unique_ptr<InstalledMenuBar> menu_;
   GObjectPtr<GtkWindow> about_;  // made on first use
 

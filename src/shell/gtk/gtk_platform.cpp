@@ -1,6 +1,7 @@
 #include "shell/gtk/gtk_platform.h"
 
 #include "shell/gtk/app_core.h"
+#include "shell/gtk/signals.h"
 
 namespace vellumo::shell::gtk {
 namespace {
@@ -17,15 +18,18 @@ class GtkApp final : public App {
 
 class GtkPlatform final : public Platform {
  public:
-  explicit GtkPlatform(std::vector<std::string> args) : args_(std::move(args)) {}
+  explicit GtkPlatform(std::vector<std::string> args)
+      : exit_on_signals_(std::make_shared<ExitOnSignals>()), args_(std::move(args)) {}
   Result<std::unique_ptr<App>> build(AppBuilder builder, ShellConfig config) override {
-    auto core = AppCore::create(std::move(config), std::move(builder), args_);
+    auto core = AppCore::create(std::move(config), std::move(builder), args_, exit_on_signals_);
     if (!core)
       return fail(core.error());
     return std::unique_ptr<App>(std::make_unique<GtkApp>(std::move(core.value())));
   }
 
  private:
+  // First of all: a stop signal from here on waits for the application's event loop.
+  std::shared_ptr<ExitOnSignals> exit_on_signals_;
   std::vector<std::string> args_;
 };
 

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -20,37 +22,17 @@
 namespace vellumo::shell::gtk {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr std::string_view kMagic = "vellumo-launch-1";
 // Far more than any argument list; a peer sending more is not a launch of this program.
 constexpr std::size_t kMaxMessage = 1024 * 1024;
 constexpr char kReceipt = '\x06';
-// A peer that connected but does not finish its message in this time is dropped.
-constexpr guint kPeerTimeoutSeconds = 5;
-// The first process to bind may not listen yet when another connects; how often and how long
-// the others try again.
-constexpr int kClaimAttempts = 100;
-constexpr std::chrono::milliseconds kClaimPause{10};
-
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    std::swap(fd_, o.fd_);
-    return *this;
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
+constexpr int kBacklog = 16;
+// The lock's holder may not listen yet when another launch connects (it took the lock a moment
+// ago), or may be going away; how long that launch pauses before it tries both again.
+constexpr std::chrono::milliseconds kRetryPause{20};
+constexpr mode_t kOwnerOnly = 0700;
 
 // A GLib source id with an owner: removed when the owner goes.
 class SourceId {
@@ -68,18 +50,31 @@ class SourceId {
     if (id_ != 0)
       g_source_remove(id_);
   }
+  explicit operator bool() const { return id_ != 0; }
 
  private:
   guint id_ = 0;
 };
 
-sockaddr_un abstract_address(const std::string& name, socklen_t& length) {
+std::string lock_name(const InstancePlace& place) {
+  return place.stem + ".lock";
+}
+
+std::string socket_name(const InstancePlace& place) {
+  return place.stem + ".socket";
+}
+
+// The socket's address through the open folder: short whatever the folder's path, and it names
+// the folder that was checked, not whatever its path leads to later.
+std::optional<sockaddr_un> socket_address(const InstancePlace& place, socklen_t& length) {
+  const std::string path =
+      "/proc/self/fd/" + std::to_string(place.folder.get()) + "/" + socket_name(place);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  const std::size_t n = std::min(name.size(), sizeof(address.sun_path) - 1);
-  address.sun_path[0] = '\0';
-  std::memcpy(address.sun_path + 1, name.data(), n);
-  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+  if (path.size() >= sizeof(address.sun_path))
+    return std::nullopt;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
   return address;
 }
 
@@ -99,26 +94,76 @@ std::uint64_t fnv1a(std::string_view text) {
   return h;
 }
 
+std::string errno_text() {
+  return std::strerror(errno);
+}
+
+// A folder owned by this user, with no access for anyone else.
+bool private_to_user(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// `name` in `base`, made if missing, owner-only; refused when another user owns it.
+Result<UniqueFd> own_folder(int base, const std::string& name, const std::string& path) {
+  if (::mkdirat(base, name.c_str(), kOwnerOnly) != 0 && errno != EEXIST)
+    return fail("cannot create " + path + ": " + errno_text());
+  UniqueFd folder(::openat(base, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!folder || ::fstat(folder.get(), &st) != 0)
+    return fail("cannot open " + path + ": " + errno_text());
+  if (st.st_uid != ::geteuid())
+    return fail(path + " belongs to another user");
+  // Made by an earlier run with a wider mode, or changed since: only this user may look in.
+  if ((st.st_mode & 077) != 0 && ::fchmod(folder.get(), kOwnerOnly) != 0)
+    return fail("cannot make " + path + " owner-only: " + errno_text());
+  return folder;
+}
+
 class Listener final : public InstanceListener {
  public:
-  Listener(Fd fd, OnLaunch on_launch) : fd_(std::move(fd)), on_launch_(std::move(on_launch)) {
-    watch_ = SourceId(g_unix_fd_add(fd_.get(), G_IO_IN, &Listener::on_accept, this));
+  Listener(UniqueFd folder, std::string socket_name, UniqueFd lock, UniqueFd socket,
+           OnLaunch on_launch, const ClaimLimits& limits)
+      : folder_(std::move(folder)),
+        socket_name_(std::move(socket_name)),
+        lock_(std::move(lock)),
+        socket_(std::move(socket)),
+        on_launch_(std::move(on_launch)),
+        limits_(limits) {
+    watch();
+  }
+
+  ~Listener() override {
+    peers_.clear();
+    accept_watch_ = SourceId();
+    // Still under the lock: no other launch can have bound a socket of its own there yet.
+    (void)::unlinkat(folder_.get(), socket_name_.c_str(), 0);
   }
 
  private:
   struct Peer {
     Listener* owner = nullptr;
-    Fd fd;
+    UniqueFd fd;
     std::string received;
     SourceId watch;
     SourceId timeout;
   };
 
+  void watch() {
+    accept_watch_ = SourceId(g_unix_fd_add(socket_.get(), G_IO_IN, &on_accept, this));
+  }
+
+  void drop(int fd) {
+    peers_.erase(fd);
+    // A slot is free again: connections waiting in the kernel's queue are taken.
+    if (!accept_watch_ && peers_.size() < limits_.max_peers)
+      watch();
+  }
+
   static gboolean on_accept(int fd, GIOCondition, gpointer data) {
     auto* self = static_cast<Listener*>(data);
-    for (;;) {
-      Fd peer(::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-      if (peer.get() < 0)
+    while (self->peers_.size() < self->limits_.max_peers) {
+      UniqueFd peer(::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+      if (!peer)
         return G_SOURCE_CONTINUE;
       if (!same_user(peer.get()))
         continue;
@@ -129,10 +174,13 @@ class Listener final : public InstanceListener {
       p->watch =
           SourceId(g_unix_fd_add(key, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                                  &Listener::on_readable, p.get()));
-      p->timeout =
-          SourceId(g_timeout_add_seconds(kPeerTimeoutSeconds, &Listener::on_slow, p.get()));
+      p->timeout = SourceId(g_timeout_add(static_cast<guint>(self->limits_.peer_timeout.count()),
+                                          &Listener::on_slow, p.get()));
       self->peers_[key] = std::move(p);
     }
+    // Full: the rest wait in the kernel's queue until a peer is done.
+    self->accept_watch_ = SourceId();
+    return G_SOURCE_REMOVE;
   }
 
   static gboolean on_readable(int fd, GIOCondition, gpointer data) {
@@ -144,7 +192,7 @@ class Listener final : public InstanceListener {
       if (n > 0) {
         peer->received.append(buffer, static_cast<std::size_t>(n));
         if (peer->received.size() > kMaxMessage) {
-          self->peers_.erase(fd);
+          self->drop(fd);
           return G_SOURCE_REMOVE;
         }
         continue;
@@ -156,8 +204,8 @@ class Listener final : public InstanceListener {
       if (n == 0)
         message = decode_launch(peer->received);
       if (message)
-        (void)::send(fd, &kReceipt, 1, MSG_NOSIGNAL);
-      self->peers_.erase(fd);
+        (void)::send(fd, &kReceipt, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      self->drop(fd);
       if (message)
         self->on_launch_(std::move(*message));
       return G_SOURCE_REMOVE;
@@ -166,22 +214,49 @@ class Listener final : public InstanceListener {
 
   static gboolean on_slow(gpointer data) {
     auto* peer = static_cast<Peer*>(data);
-    peer->owner->peers_.erase(peer->fd.get());
+    peer->owner->drop(peer->fd.get());
     return G_SOURCE_REMOVE;
   }
 
-  // Peers go before the listening socket's watch and the socket.
-  Fd fd_;
+  UniqueFd folder_;
+  std::string socket_name_;
+  UniqueFd lock_;  // held for as long as this instance listens
+  UniqueFd socket_;
   OnLaunch on_launch_;
-  SourceId watch_;
+  ClaimLimits limits_;
+  SourceId accept_watch_;
   std::map<int, std::unique_ptr<Peer>> peers_;
 };
 
-bool write_all(int fd, std::string_view bytes) {
+int millis_left(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Waits for `events` on `fd` until the deadline; false at the deadline.
+bool wait_for(int fd, short events, Clock::time_point deadline) {
+  pollfd p{fd, events, 0};
+  for (;;) {
+    const int left = millis_left(deadline);
+    if (left == 0)
+      return false;
+    const int r = ::poll(&p, 1, left);
+    if (r < 0 && errno == EINTR)
+      continue;
+    return r > 0;
+  }
+}
+
+bool send_all(int fd, std::string_view bytes, Clock::time_point deadline) {
   while (!bytes.empty()) {
-    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR)
       continue;
+    if (n < 0 && errno == EAGAIN) {
+      if (!wait_for(fd, POLLOUT, deadline))
+        return false;
+      continue;
+    }
     if (n <= 0)
       return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -189,23 +264,75 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// Waits for the receipt with a deadline; false if none came.
-bool receipt_arrives(int fd, std::chrono::milliseconds timeout) {
-  pollfd p{fd, POLLIN, 0};
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
-      return false;
-    int r = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (r < 0 && errno == EINTR)
-      continue;
-    if (r <= 0)
-      return false;
-    char c = 0;
-    return ::recv(fd, &c, 1, 0) == 1 && c == kReceipt;
+enum class HandOver {
+  Received,   // the instance confirmed it
+  Retry,      // nobody listens yet, the queue is full, or the instance went away meanwhile
+  NoAnswer,   // connected, but no receipt before the deadline
+  OtherUser,  // the socket belongs to someone else
+  Failed
+};
+
+HandOver hand_over(const InstancePlace& place, const LaunchMessage& message,
+                   Clock::time_point deadline, std::string& why) {
+  socklen_t length = 0;
+  const auto address = socket_address(place, length);
+  if (!address) {
+    why = "the socket's address is too long";
+    return HandOver::Failed;
   }
+  // Never blocks: a full queue is EAGAIN, not a wait in connect().
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd) {
+    why = errno_text();
+    return HandOver::Failed;
+  }
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), length) != 0) {
+    why = errno_text();
+    return errno == ECONNREFUSED || errno == ENOENT || errno == EAGAIN ? HandOver::Retry
+                                                                       : HandOver::Failed;
+  }
+  if (!same_user(fd.get())) {
+    why = "the socket is held by another user";
+    return HandOver::OtherUser;
+  }
+  if (!send_all(fd.get(), encode_launch(message), deadline)) {
+    why = "the instance did not take the launch";
+    return millis_left(deadline) == 0 ? HandOver::NoAnswer : HandOver::Retry;
+  }
+  ::shutdown(fd.get(), SHUT_WR);
+  if (!wait_for(fd.get(), POLLIN, deadline)) {
+    why = "the instance did not answer";
+    return HandOver::NoAnswer;
+  }
+  char c = 0;
+  if (::recv(fd.get(), &c, 1, MSG_DONTWAIT) == 1 && c == kReceipt)
+    return HandOver::Received;
+  // Closed without a receipt: the instance is ending, and its lock with it.
+  why = "the instance closed the connection";
+  return HandOver::Retry;
+}
+
+// Listens at `place` under `lock`, which this process holds.
+ClaimedSocket listen_at(const InstancePlace& place, UniqueFd lock,
+                        InstanceListener::OnLaunch on_launch, const ClaimLimits& limits) {
+  // Left by a run that ended without removing it; the lock says nobody listens there any more.
+  if (::unlinkat(place.folder.get(), socket_name(place).c_str(), 0) != 0 && errno != ENOENT)
+    return {SocketClaim::Unavailable, nullptr, "cannot remove the old socket: " + errno_text()};
+  socklen_t length = 0;
+  const auto address = socket_address(place, length);
+  if (!address)
+    return {SocketClaim::Unavailable, nullptr, "the socket's address is too long"};
+  UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!socket || ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&*address), length) != 0 ||
+      ::listen(socket.get(), kBacklog) != 0)
+    return {SocketClaim::Unavailable, nullptr, "cannot listen: " + errno_text()};
+  UniqueFd folder(::fcntl(place.folder.get(), F_DUPFD_CLOEXEC, 0));
+  if (!folder)
+    return {SocketClaim::Unavailable, nullptr, errno_text()};
+  return {SocketClaim::Listening,
+          std::make_unique<Listener>(std::move(folder), socket_name(place), std::move(lock),
+                                     std::move(socket), std::move(on_launch), limits),
+          ""};
 }
 
 }  // namespace
@@ -240,55 +367,80 @@ std::optional<LaunchMessage> decode_launch(std::string_view bytes) {
   return out;
 }
 
-std::string instance_socket_name(std::string_view app_id, uid_t uid, std::string_view display) {
+std::string instance_stem(std::string_view host, std::string_view display) {
+  std::string both(host);
+  both += '\n';
+  both += display;
   char hash[17];
-  std::snprintf(hash, sizeof(hash), "%016llx", static_cast<unsigned long long>(fnv1a(display)));
-  return std::string(app_id) + ".instance." + std::to_string(uid) + "." + hash;
+  std::snprintf(hash, sizeof(hash), "%016llx", static_cast<unsigned long long>(fnv1a(both)));
+  return std::string("instance-") + hash;
 }
 
-ClaimedSocket claim_instance_socket(const std::string& name, const LaunchMessage& message,
-                                    InstanceListener::OnLaunch on_launch,
-                                    std::chrono::milliseconds answer_timeout) {
-  socklen_t length = 0;
-  const sockaddr_un address = abstract_address(name, length);
-  const auto* raw = reinterpret_cast<const sockaddr*>(&address);
-  std::string why = "no answer";
-  for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
-    Fd own(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (own.get() < 0)
-      return {SocketClaim::Unavailable, nullptr, std::strerror(errno)};
-    if (::bind(own.get(), raw, length) == 0) {
-      if (::listen(own.get(), 16) != 0)
-        return {SocketClaim::Unavailable, nullptr, std::strerror(errno)};
-      return {SocketClaim::Listening,
-              std::make_unique<Listener>(std::move(own), std::move(on_launch)), ""};
-    }
-    if (errno != EADDRINUSE)
-      return {SocketClaim::Unavailable, nullptr, std::strerror(errno)};
-
-    Fd other(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (other.get() < 0)
-      return {SocketClaim::Unavailable, nullptr, std::strerror(errno)};
-    if (::connect(other.get(), raw, length) == 0) {
-      // Whoever holds the name: only an instance of this user is handed the launch.
-      if (!same_user(other.get()))
-        return {SocketClaim::Unavailable, nullptr, "the name is held by another user"};
-      if (!write_all(other.get(), encode_launch(message))) {
-        why = "the instance closed the connection";
-      } else {
-        ::shutdown(other.get(), SHUT_WR);
-        // A busy instance reads the launch once its loop is free again; it came in either way.
-        (void)receipt_arrives(other.get(), answer_timeout);
-        return {SocketClaim::HandedOver, nullptr, ""};
-      }
+Result<InstancePlace> find_instance_place(std::string_view app_id, std::string_view runtime_dir,
+                                          std::string_view cache_dir, std::string stem) {
+  const std::string name(app_id);
+  std::string why = "no runtime folder";
+  // The runtime folder is the user's own by the XDG rule; one that is not is passed over.
+  if (!runtime_dir.empty() && g_path_is_absolute(std::string(runtime_dir).c_str())) {
+    const std::string base(runtime_dir);
+    UniqueFd fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (fd && ::fstat(fd.get(), &st) == 0 && private_to_user(st)) {
+      const std::string path = base + "/" + name;
+      auto folder = own_folder(fd.get(), name, path);
+      if (folder)
+        return InstancePlace{std::move(folder).value(), path, std::move(stem)};
+      why = folder.error().message;
     } else {
-      why = std::strerror(errno);
+      why = base + " is not a runtime folder of this user";
     }
-    // Bound but not listening yet (another launch won the race a moment ago), or the holder just
-    // ended: try both again.
-    std::this_thread::sleep_for(kClaimPause);
   }
-  return {SocketClaim::Unavailable, nullptr, why};
+  if (cache_dir.empty() || !g_path_is_absolute(std::string(cache_dir).c_str()))
+    return fail(why + ", and no absolute cache folder");
+  const std::string base(cache_dir);
+  if (g_mkdir_with_parents(base.c_str(), kOwnerOnly) != 0)
+    return fail("cannot create " + base + ": " + errno_text());
+  UniqueFd fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd)
+    return fail("cannot open " + base + ": " + errno_text());
+  const std::string path = base + "/" + name;
+  auto folder = own_folder(fd.get(), name, path);
+  if (!folder)
+    return fail(folder.error());
+  return InstancePlace{std::move(folder).value(), path, std::move(stem)};
+}
+
+ClaimedSocket claim_instance(const InstancePlace& place, const LaunchMessage& message,
+                             InstanceListener::OnLaunch on_launch, const ClaimLimits& limits) {
+  const auto deadline = Clock::now() + limits.answer_timeout;
+  UniqueFd lock(::openat(place.folder.get(), lock_name(place).c_str(),
+                         O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  struct stat st {};
+  if (!lock || ::fstat(lock.get(), &st) != 0)
+    return {SocketClaim::Unavailable, nullptr, "cannot open the lock: " + errno_text()};
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+    return {SocketClaim::Unavailable, nullptr, "the lock belongs to another user"};
+  std::string why;
+  for (;;) {
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0)
+      return listen_at(place, std::move(lock), std::move(on_launch), limits);
+    if (errno != EWOULDBLOCK && errno != EINTR)
+      return {SocketClaim::Unavailable, nullptr, "cannot lock: " + errno_text()};
+    switch (hand_over(place, message, deadline, why)) {
+      case HandOver::Received:
+        return {SocketClaim::HandedOver, nullptr, ""};
+      case HandOver::Retry:
+        break;
+      case HandOver::NoAnswer:
+      case HandOver::OtherUser:
+      case HandOver::Failed:
+        return {SocketClaim::Unavailable, nullptr, why};
+    }
+    if (millis_left(deadline) == 0)
+      return {SocketClaim::Unavailable, nullptr, why};
+    std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
+        kRetryPause, std::chrono::milliseconds(millis_left(deadline))));
+  }
 }
 
 }  // namespace vellumo::shell::gtk

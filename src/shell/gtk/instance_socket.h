@@ -1,15 +1,21 @@
 #pragma once
-// A meeting point for launches of the program that works without a session bus: an abstract Unix
-// socket named for the application, the user and the display. Abstract names live in the kernel
-// only, so a run that crashed leaves nothing behind that could block the next start. Anyone may
-// connect to an abstract socket, so both ends check that the other runs as the same user.
+// The meeting point of launches of the program, one per user and display: a lock file and a Unix
+// socket in a folder that only the user can create things in. The launch that holds the lock is
+// the running instance and listens on the socket; every other launch hands its arguments over
+// there and counts as handed over only once the instance has answered with a receipt. The kernel
+// drops the lock of a process that ends in any way, so files a crashed run leaves behind never
+// block the next start; an instance that holds the lock but does not answer in time is treated as
+// absent, and that launch runs on its own. Both ends still check that the other runs as the same
+// user.
 //
-// Threads: claim_instance_socket runs on the main thread before the event loop; the listener's
-// callbacks run on the main thread inside the loop; the message functions are pure.
+// Threads: find_instance_place and claim_instance run on the main thread before the event loop
+// (they wait, with a deadline); the listener's callbacks run on the main thread inside the loop;
+// the message functions are pure.
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +24,7 @@
 #include <vector>
 
 #include "core/support/result.h"
+#include "shell/gtk/unique_fd.h"
 
 namespace vellumo::shell::gtk {
 
@@ -31,9 +38,24 @@ std::string encode_launch(const LaunchMessage& message);
 // Nothing for anything but a complete message of this program.
 std::optional<LaunchMessage> decode_launch(std::string_view bytes);
 
-// The abstract name (without its leading NUL): the display's name goes in hashed, so that any
-// display name fits.
-std::string instance_socket_name(std::string_view app_id, uid_t uid, std::string_view display);
+// The stem of the lock's and the socket's names for one display of one host. The host goes in as
+// well, so that machines sharing a home folder (the fallback below) never meet; both are hashed,
+// so that any display name fits.
+std::string instance_stem(std::string_view host, std::string_view display);
+
+// Where launches of this user meet: the folder, opened and checked, and the stem of the names.
+struct InstancePlace {
+  UniqueFd folder;
+  std::string path;  // for messages only; everything goes through `folder`
+  std::string stem;
+};
+
+// The folder `app_id` in `runtime_dir` (XDG_RUNTIME_DIR) when that is absolute and private to this
+// user (owned by the user, no access for group or others), else in `cache_dir` (the user's cache
+// folder, absolute; the same fallback GLib takes). Either way the folder is made owner-only, and
+// refused when another user owns it. An error when neither base serves: the launch then runs alone.
+Result<InstancePlace> find_instance_place(std::string_view app_id, std::string_view runtime_dir,
+                                          std::string_view cache_dir, std::string stem);
 
 class InstanceListener {
  public:
@@ -41,22 +63,30 @@ class InstanceListener {
   virtual ~InstanceListener() = default;
 };
 
+struct ClaimLimits {
+  // How long a launch tries to reach the running instance and waits for its receipt, in all.
+  std::chrono::milliseconds answer_timeout{5000};
+  // How long the running instance gives a connected peer to send its whole message.
+  std::chrono::milliseconds peer_timeout{5000};
+  // Connections the running instance keeps open at once; more wait in the kernel's queue.
+  std::size_t max_peers = 16;
+};
+
 enum class SocketClaim {
   Listening,   // this process is the instance; later launches reach `on_launch`
-  HandedOver,  // another instance of the same user took this launch
-  Unavailable  // neither: the name is held by what this process cannot talk to
+  HandedOver,  // the running instance confirmed that it received this launch
+  Unavailable  // neither: the instance did not answer in time, or the place is not usable
 };
 
 struct ClaimedSocket {
   SocketClaim claim = SocketClaim::Unavailable;
-  std::unique_ptr<InstanceListener> listener;  // while Listening
-  std::string why;                             // while Unavailable
+  // While Listening; dropping it gives up the claim (the socket goes, the lock is released).
+  std::unique_ptr<InstanceListener> listener;
+  std::string why;  // while Unavailable
 };
 
-// Listens on `name`, or hands `message` to the process of the same user listening there and
-// waits up to `answer_timeout` for its receipt.
-ClaimedSocket claim_instance_socket(const std::string& name, const LaunchMessage& message,
-                                    InstanceListener::OnLaunch on_launch,
-                                    std::chrono::milliseconds answer_timeout);
+// Takes the lock at `place` and listens, or hands `message` to the process holding it.
+ClaimedSocket claim_instance(const InstancePlace& place, const LaunchMessage& message,
+                             InstanceListener::OnLaunch on_launch, const ClaimLimits& limits = {});
 
 }  // namespace vellumo::shell::gtk

@@ -1,37 +1,47 @@
 #pragma once
-// One running instance per user and display session. GApplication's uniqueness on the session bus
-// comes first; the abstract socket of instance_socket.h covers the launches that reach no bus
-// (GApplication registers without one, but then never hears of a second launch). Main thread only,
-// before the event loop.
+// One running instance per user and display. The meeting point of instance_socket.h decides it,
+// with or without a session bus: launches on another display that shares the bus (one per-user
+// bus serves every session of the user) run an instance of their own there, with their own
+// windows, instead of handing over to a display the user may not even see. The session bus only
+// carries the application's name, so that the desktop can activate a running instance. Main
+// thread only, before the event loop.
 
 #include <gtk/gtk.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
-#include <vector>
+#include <string>
 
 #include "core/support/result.h"
-#include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/instance_socket.h"
 
 namespace vellumo::shell::gtk {
 
-// How long a second launch waits for the running instance to confirm that the launch arrived.
-inline constexpr std::chrono::milliseconds kHandOverTimeout{10000};
-
-// What the running instance keeps for later launches: the bus action and the socket's listener.
+// What the running instance keeps for later launches: the socket's listener.
 struct InstanceClaim {
   bool handed_over = false;  // this launch went to a running instance; start nothing
-  std::unique_ptr<InstanceListener::OnLaunch> on_launch;
-  std::vector<SignalConnection> signals;
-  std::unique_ptr<InstanceListener> listener;
+  std::unique_ptr<InstanceListener> listener;  // none when this launch runs alone
 };
 
-// Registers `app` (not yet registered, unique) and finds out whether this launch is the first.
-// A later launch hands `launch` to the first and is told so; the first gets every later launch
-// through `on_launch` on the main thread. An error only when the application cannot register.
-Result<InstanceClaim> claim_single_instance(GtkApplication* app, const LaunchMessage& launch,
-                                            InstanceListener::OnLaunch on_launch);
+// Finds out whether this launch of `app_id` is the first on `display`. A later launch hands
+// `launch` to the first and is told so once the first confirmed it; the first gets every later
+// launch through `on_launch` on the main thread. A launch that cannot reach a running instance,
+// or finds no private place to meet, runs alone.
+InstanceClaim claim_single_instance(const std::string& app_id, const std::string& display,
+                                    const LaunchMessage& launch,
+                                    InstanceListener::OnLaunch on_launch);
+
+// The application's id as a name on the session bus, for as long as the owner lives. Several
+// instances (one per display) queue for it; the next takes it when the holder ends.
+class BusName {
+ public:
+  // `app` is registered; without a bus connection this owns nothing.
+  BusName(GApplication* app, const std::string& name);
+  ~BusName();
+  BusName(const BusName&) = delete;
+  BusName& operator=(const BusName&) = delete;
+
+ private:
+  guint id_ = 0;
+};
 
 }  // namespace vellumo::shell::gtk
