@@ -45,6 +45,9 @@ struct NavigationAction {
   bool started_by_program = false;
   // A redirect whose target the engine has already made the view's (the main frame's) address.
   bool main_frame_address_is_target = false;
+  // The page the view shows as the engine asks: the main frame's last committed address, absent
+  // before the first commit.
+  std::optional<std::string> shown_url;
 };
 
 struct NavigationResponse {

@@ -211,6 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlacedBlock{"editing_source", editing_page_html, "source", editing_page::kSource},
         PlacedBlock{"editing_field", editing_page_html, "field", editing_page::kField},
         PlacedBlock{"editing_dashboard", editing_page_html, "dashboard", editing_page::kDashboard},
+        PlacedBlock{"editing_keeping_field", editing_page_html, "keeping",
+                    editing_page::kKeepingField},
         PlacedBlock{"windows_blank_in_app", windows_page_html, "blank-in-app",
                     windows_page::kBlankInApp},
         PlacedBlock{"windows_script_in_app", windows_page_html, "script-in-app",
