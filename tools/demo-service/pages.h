@@ -180,6 +180,7 @@ inline constexpr Block kBridge = layout::grid(1, 1);
 inline constexpr Block kServerError = layout::grid(1, 2);  // /status/500
 inline constexpr Block kSlow = layout::grid(1, 3);         // /slow?ms=5000
 inline constexpr Block kSignOut = layout::grid(1, 4);      // /logout
+inline constexpr Block kBack = layout::grid(2, 0);         // the page's own history.back()
 }  // namespace dashboard_page
 
 namespace links_page {
