@@ -272,7 +272,13 @@ std::string dashboard_page_html(std::string_view path, const std::optional<std::
        {},
        {}},
       {"signout", dashboard_page::kSignOut, "Abmelden", std::string(paths::kLogout), {}, {}},
-      {"back", dashboard_page::kBack, "Zur\xC3\xBCck", "javascript:history.back()", {}, {}},
+      {"back",
+       dashboard_page::kBack,
+       "Zur\xC3\xBC"
+       "ck",
+       "javascript:history.back()",
+       {},
+       {}},
   };
   return render_page("Dashboard", colours::kDashboard, items, info(who));
 }
