@@ -22,7 +22,7 @@ class NoticeLayer {
 
   GtkWidget* widget() const { return GTK_WIDGET(overlay_.get()); }
   // Covers the view with `notice`, in place of one already shown, and gives its button the
-  // keyboard focus (a web view without a web content process keeps the keys it is given).
+  // keyboard focus: keys then reach the notice and the window, not a web view whose page is gone.
   void show(ViewNotice notice);
   // Takes the notice away, if one shows; its action does not run.
   void hide();
