@@ -176,6 +176,10 @@ struct RetryCase {
   bool retries;
 };
 
+void PrintTo(const RetryCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class RetryFromTheOfflinePage : public ::testing::TestWithParam<RetryCase> {};
 
 TEST_P(RetryFromTheOfflinePage, OnlyWhileItShows) {
