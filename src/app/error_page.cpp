@@ -25,6 +25,20 @@ void show_error_page(std::shared_ptr<shell::WebView> web_view, ErrorPageLoad how
   });
 }
 
+void show_page_not_working(const std::shared_ptr<shell::WebView>& web_view,
+                           std::weak_ptr<shell::AppHandle> app, std::string label,
+                           url::Url dashboard) {
+  if (!web_view)
+    return;
+  (void)web_view->show_notice(shell::ViewNotice{
+      .message = "Die Seite reagiert nicht.",
+      .action_label = "Erneut versuchen",
+      .on_action = [app = std::move(app), label = std::move(label),
+                    dashboard =
+                        std::move(dashboard)] { start_retry_navigation(app, label, dashboard); },
+  });
+}
+
 void start_retry_navigation(std::weak_ptr<shell::AppHandle> app, std::string label,
                             url::Url dashboard) {
   spawn_worker([weak = std::move(app), label = std::move(label), dashboard = std::move(dashboard)] {

@@ -20,6 +20,13 @@ enum class ErrorPageLoad {
 void show_error_page(std::shared_ptr<shell::WebView> web_view,
                      ErrorPageLoad how = ErrorPageLoad::UnlessShown);
 
+// Covers `web_view` with the toolkit's own notice that the page is not working, for when not even
+// the offline page can be shown; its button starts the retry navigation. Main thread; a web view
+// that is gone ends it silently.
+void show_page_not_working(const std::shared_ptr<shell::WebView>& web_view,
+                           std::weak_ptr<shell::AppHandle> app, std::string label,
+                           url::Url dashboard);
+
 // Sends the web view labelled `label` to the dashboard from a worker thread of its own; a shell or
 // web view that is gone, or a refused navigation, ends it silently. The worker holds the shell
 // only while it looks the web view up. Any thread; returns at once.

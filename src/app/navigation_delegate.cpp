@@ -125,7 +125,8 @@ void VellumoNavigationDelegate::decide_policy_for_action(shell::NativeWebView& v
       view.await_frame_report(action, kFrameReportWait, decide)) {
     return;
   }
-  if (!decide_navigation(state_, shell_, label_, *target, frame.frame)) {
+  if (!decide_navigation(state_, shell_, label_, *target, frame.frame,
+                         usable_url(action.shown_url))) {
     return decide(shell::Policy::Cancel);
   }
   forward();
@@ -144,7 +145,9 @@ void VellumoNavigationDelegate::decide_policy_for_response(
   std::optional<url::Url> target = usable_url(response.url);
   if (!target)
     return decide(shell::Policy::Cancel);
-  if (!decide_navigation(state_, shell_, label_, *target, known_frame(response.for_main_frame))) {
+  // The retry is an action of the offline page's link; no response ever asks for it.
+  if (!decide_navigation(state_, shell_, label_, *target, known_frame(response.for_main_frame),
+                         std::nullopt)) {
     return decide(shell::Policy::Cancel);
   }
   if (response.for_main_frame && response.status_code >= 500) {
@@ -176,6 +179,8 @@ void VellumoNavigationDelegate::web_content_process_did_terminate(shell::NativeW
   }
   if (crash_reloads_.size() >= kMaxCrashReloads) {
     report("Vellumo stopped reloading the offline page: ", "the web content process keeps ending");
+    // The last page stays on screen, frozen; the notice needs no web content process.
+    show_page_not_working(web_view_of(shell_, label_), shell_, label_, state_->dashboard_url);
     return;
   }
   crash_reloads_.push_back(now);
@@ -189,8 +194,10 @@ policy::ActionFrame target_frame(const shell::NavigationAction& action) {
 }
 
 bool decide_navigation(const SharedState& state, const std::weak_ptr<shell::AppHandle>& shell,
-                       const std::string& label, const url::Url& target, policy::Frame frame) {
-  switch (policy::navigation_verdict(target, frame, state->service_url)) {
+                       const std::string& label, const url::Url& target, policy::Frame frame,
+                       const std::optional<url::Url>& shown) {
+  switch (policy::retry_only_from_offline_page(
+      policy::navigation_verdict(target, frame, state->service_url), shown)) {
     case policy::Verdict::Proceed:
     case policy::Verdict::DeferToResponse:
       return true;

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/app_state.h"
@@ -20,7 +21,8 @@
 namespace vellumo::app {
 
 // After the web content process ends, the offline page is loaded again at most this many times
-// within this period; past that the view stays empty and standard error says why. A process
+// within this period; past that a notice of the toolkit's own covers the view, whose button
+// retries, and standard error says why. A process
 // that died once (out of memory, a driver reset, the engine's files replaced by an update) comes
 // back on the first reload; one that dies again and again right after loading a small built-in
 // page is not cured by more attempts, and each attempt starts a new web content process of some
@@ -84,10 +86,12 @@ class VellumoNavigationDelegate final : public shell::NavigationDelegate {
 policy::ActionFrame target_frame(const shell::NavigationAction& action);
 
 // The link policy for one navigation: true to hand it on, false to cancel it. Opens the default
-// browser for an external main-frame navigation and starts the offline page's retry. With the
-// frame unknown, another site's URL is handed on for its response to decide.
+// browser for an external main-frame navigation and starts the offline page's retry, but only
+// while the view shows the offline page (`shown`). With the frame unknown, another site's URL is
+// handed on for its response to decide.
 bool decide_navigation(const SharedState& state, const std::weak_ptr<shell::AppHandle>& shell,
-                       const std::string& label, const url::Url& target, policy::Frame frame);
+                       const std::string& label, const url::Url& target, policy::Frame frame,
+                       const std::optional<url::Url>& shown);
 
 // Puts a VellumoNavigationDelegate in front of the web view's current delegate, then starts the
 // navigation to `target`, so that the first request for the real page already passes through it.

@@ -53,6 +53,9 @@ struct NavigationAction {
   // The decision was already held once for the page's report (NativeWebView::await_frame_report):
   // whatever came of it is in frame_report, and it is not held again.
   bool frame_report_awaited = false;
+  // The page the view shows as the engine asks: the main frame's last committed address, absent
+  // before the first commit.
+  std::optional<std::string> shown_url;
 };
 
 struct NavigationResponse {

@@ -71,6 +71,14 @@ struct DownloadFinished {
   bool success = false;
 };
 
+// A message of the program's own over a web view, drawn by the toolkit: it needs no web content
+// process. `on_action` runs on the main thread when its one button is pressed.
+struct ViewNotice {
+  std::string message;
+  std::string action_label;
+  std::function<void()> on_action;
+};
+
 // Run events delivered to the run-event handler on the main thread.
 enum class RunEventKind { Ready, ExitRequested, WindowDestroyed, Reopen };
 

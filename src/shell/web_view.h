@@ -9,6 +9,7 @@
 
 #include "core/support/result.h"
 #include "shell/navigation.h"
+#include "shell/types.h"
 
 namespace vellumo::shell {
 
@@ -41,7 +42,12 @@ class WebView {
   virtual std::string label() const = 0;
   virtual std::shared_ptr<AppHandle> app() const = 0;
   virtual Result<std::string> current_url() const = 0;
+  // Loads `url` in the main frame. A page of the asset scheme that the view shows is replaced in
+  // the session history instead of being left behind as a back item.
   virtual Result<void> navigate(const std::string& url) = 0;
+  // Covers the web view with `notice` (replacing one already shown) until its button is pressed,
+  // which hides it before running its action, or the view shows another page.
+  virtual Result<void> show_notice(ViewNotice notice) = 0;
   // Schedules `task` with the native web view on the main thread (inline when already there).
   // Fails when the task cannot be scheduled, e.g. because the web view is gone.
   virtual Result<void> with_native(std::function<void(NativeWebView&)> task) = 0;

@@ -137,9 +137,10 @@ TEST_F(MainFrameTest, ServerRedirectOfTheProgramsOwnLoadOpensItOnce) {
 }
 
 // An iframe that the service keeps sending to another site (the service under its other name),
-// while the program's own load (the offline page's retry, clicked by the page's script) waits for
-// the held dashboard: the redirects are the iframe's, however long the program's load stays
-// provisional, and nothing is opened.
+// while the program's own load (Ctrl+1, which the page leaves to the menu) waits for the held
+// dashboard: the redirects are the iframe's, however long the program's load stays provisional,
+// and nothing is opened. The page's script first clicks a link to the offline page's retry, which
+// a page of the service cannot start.
 TEST_F(MainFrameTest, IframeRedirectsWhileTheProgramsOwnLoadWaitsOpenNothing) {
   constexpr auto kHold = 3s;
   ASSERT_NO_FATAL_FAILURE(launch_client());
@@ -153,9 +154,13 @@ TEST_F(MainFrameTest, IframeRedirectsWhileTheProgramsOwnLoadWaitsOpenNothing) {
   std::size_t after_report = 0;
   auto retrying = wait_for_report(std::string(demo::report_kinds::kRetrying), 0, &after_report);
   ASSERT_TRUE(retrying) << "the page never clicked the retry link";
+  EXPECT_FALSE(service_->wait_for_request("GET", demo::paths::kDashboard, 2s, after_report))
+      << "a page of the service started the offline page's retry";
+  after_report = service_->requests().size();
+  ASSERT_TRUE(press_keys(*session_, window_, {"ctrl+1"}));
   ASSERT_TRUE(
       service_->wait_for_request("GET", demo::paths::kDashboard, kPageTimeout, after_report))
-      << "the retry did not load the dashboard";
+      << "Ctrl+1 did not load the dashboard";
   auto top = wait_for_page(demo::colours::kDashboard, "dashboard-after-hold", kHold + kPageTimeout);
   ASSERT_TRUE(top) << top.error().message;
 

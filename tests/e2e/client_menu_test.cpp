@@ -228,6 +228,74 @@ TEST_F(MenuTest, EditingKeysInATextFieldReachThePage) {
   EXPECT_EQ(keys, (std::vector<std::string>{"ctrl+a", "ctrl+x", "ctrl+v"}));
 }
 
+// Ctrl+1 and Ctrl+W reach the page first, in a text field as anywhere: a page that handles the
+// key (preventDefault) keeps it and what was typed stays; a key the page leaves alone runs the
+// menu entry.
+struct PageFirstKeyCase {
+  std::string name;
+  demo::Block field;
+  std::string key;
+  bool page_keeps = false;
+};
+
+void PrintTo(const PageFirstKeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PageFirstKeyTest : public MenuTest, public ::testing::WithParamInterface<PageFirstKeyCase> {};
+
+TEST_P(PageFirstKeyTest, ThePageSeesTheKeyBeforeTheMenu) {
+  const auto& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_NO_FATAL_FAILURE(go_to_editing_page());
+  ASSERT_NO_FATAL_FAILURE(click_block(demo::colours::kEditing, c.field));
+  std::size_t from = service_->requests().size();
+  ASSERT_TRUE(type_text(*session_, window_, "abc"));
+  std::optional<std::string> typed;
+  poll_until(
+      [&] {
+        std::size_t next = from;
+        while (auto value =
+                   wait_for_report(std::string(demo::report_kinds::kField), next, &next, 100ms))
+          typed = value;
+        return typed == "abc";
+      },
+      kPageTimeout, 100ms);
+  ASSERT_EQ(typed, "abc");
+
+  from = service_->requests().size();
+  ASSERT_TRUE(press_keys(*session_, window_, {c.key}));
+  EXPECT_EQ(wait_for_report(std::string(demo::report_kinds::kKey), from, nullptr), c.key)
+      << "the page did not see the key";
+  const bool inbox = c.key == "ctrl+1";
+  if (c.page_keeps) {
+    std::this_thread::sleep_for(2s);
+    EXPECT_FALSE(service_->wait_for_request("GET", kDashboardPath, 0ms, from))
+        << "the menu's command ran although the page kept the key";
+    auto windows = find_windows(*session_, "Vellumo");
+    ASSERT_TRUE(windows) << windows.error().message;
+    EXPECT_EQ(*windows, std::vector<WindowId>{window_}) << "the window went";
+    EXPECT_TRUE(wait_for_page(demo::colours::kEditing, "kept", 1s))
+        << "the page went, and the typed text with it";
+  } else if (inbox) {
+    EXPECT_TRUE(service_->wait_for_request("GET", kDashboardPath, kPageTimeout, from));
+    EXPECT_TRUE(wait_for_page(demo::colours::kDashboard, "inbox"));
+  } else {
+    EXPECT_TRUE(wait_for_no_window(*session_, "Vellumo"));
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(client_->running());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PageFirstKeyTest,
+    ::testing::Values(
+        PageFirstKeyCase{"CtrlOneKeptByThePage", demo::editing_page::kKeepingField, "ctrl+1", true},
+        PageFirstKeyCase{"CtrlOneLeftToTheMenu", demo::editing_page::kField, "ctrl+1", false},
+        PageFirstKeyCase{"CtrlWKeptByThePage", demo::editing_page::kKeepingField, "ctrl+w", true},
+        PageFirstKeyCase{"CtrlWLeftToTheMenu", demo::editing_page::kField, "ctrl+w", false}),
+    [](const auto& info) { return info.param.name; });
+
 // "Minimieren" minimizes the focused window; "Schließen" destroys it without asking, and the
 // program runs on without windows.
 TEST_F(MenuTest, WindowEntriesMinimizeAndCloseTheFocusedWindow) {

@@ -31,6 +31,8 @@ using namespace std::chrono_literals;
 // The offline page's "Erneut versuchen" button on its white page.
 constexpr Rgb kRetryButton{0x25, 0x4d, 0xe4};
 constexpr Rgb kWhite{0xff, 0xff, 0xff};
+// The button of the toolkit's notice over a page that cannot be shown (the theme's accent).
+constexpr Rgb kNoticeButton{0x35, 0x84, 0xe4};
 constexpr auto kQuiet = 3s;
 
 // The bounding box of the pixels near `colour`, if there are at least `min_pixels` of them.
@@ -201,6 +203,28 @@ TEST_F(OfflinePageTest, ServiceDownAtStartThenRetryBringsTheDashboard) {
             << capture_ms << " ms)\n";
 }
 
+// After a retry the offline page is not in the session history: the page's own history.back()
+// never brings it back while the service answers.
+TEST_F(OfflinePageTest, BackAfterARetryDoesNotShowTheOfflinePage) {
+  service_->set_status_override(std::string(demo::paths::kDashboard), 503);
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  Rect button;
+  ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline", &button));
+  service_->clear_overrides();
+  ASSERT_NO_FATAL_FAILURE(click_retry(button));
+  ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard-after-retry"));
+
+  ASSERT_NO_FATAL_FAILURE(click_block(demo::colours::kDashboard, demo::dashboard_page::kBack));
+  const auto until = Clock::now() + kQuiet;
+  while (Clock::now() < until) {
+    auto image = capture_window(*session_, window_, "after-back");
+    ASSERT_TRUE(image) << image.error().message;
+    ASSERT_FALSE(offline_button(*image)) << "history.back() showed the offline page";
+    std::this_thread::sleep_for(250ms);
+  }
+  EXPECT_EQ(client_stderr(), "");
+}
+
 // ---- what the service answers the first page ----
 
 struct AnswerCase {
@@ -344,7 +368,7 @@ TEST_F(OfflinePageTest, CrashWhileTheOfflinePageShowsLoadsItAgain) {
 }
 
 // A web content process that ends again and again is restarted for the offline page three times;
-// the fourth end leaves the window empty, and standard error says why in one line.
+// after the fourth end a notice covers the view, and standard error says why in one line.
 TEST_F(OfflinePageTest, WebContentThatKeepsEndingIsRestartedThreeTimes) {
   service_->set_status_override(std::string(demo::paths::kDashboard), 503);
   ASSERT_NO_FATAL_FAILURE(launch_client());
@@ -375,7 +399,24 @@ TEST_F(OfflinePageTest, WebContentThatKeepsEndingIsRestartedThreeTimes) {
   EXPECT_EQ(client_stderr(),
             "Vellumo stopped reloading the offline page: the web content process keeps ending\n");
   EXPECT_TRUE(client_->running());
-  (void)capture_window(*session_, window_, "after-fourth-kill");
+
+  // The frozen page does not pass for a live one: the toolkit's notice covers it, and its button
+  // is the retry.
+  std::optional<Rect> notice;
+  poll_until(
+      [&] {
+        auto image = capture_window(*session_, window_, "after-fourth-kill");
+        notice = image ? colour_box(*image, kNoticeButton, 500) : std::nullopt;
+        return notice && !colour_box(*image, kRetryButton, 200);
+      },
+      10s, 250ms);
+  ASSERT_TRUE(notice) << "no notice over the page of the ended process";
+  service_->clear_overrides();
+  const std::size_t from = service_->requests().size();
+  ASSERT_NO_FATAL_FAILURE(click_retry(*notice));
+  EXPECT_TRUE(service_->wait_for_request("GET", demo::paths::kDashboard, kPageTimeout, from));
+  auto top = wait_for_page(demo::colours::kDashboard, "dashboard-after-notice");
+  EXPECT_TRUE(top) << top.error().message;
 }
 
 }  // namespace

@@ -61,6 +61,15 @@ class FakeWebView final : public shell::WebView {
     w->url = url;
     return Ok{};
   }
+  Result<void> show_notice(shell::ViewNotice notice) override {
+    shell_->record("notice " + label_ + " " + notice.message + " [" + notice.action_label + "]");
+    auto w = live();
+    if (!w)
+      return fail("web view gone");
+    std::lock_guard lock(shell_->window_state_mutex());
+    w->notice = std::move(notice);
+    return Ok{};
+  }
   Result<void> with_native(std::function<void(shell::NativeWebView&)> task) override {
     if (shell_->fails("with_native"))
       return fail("task not scheduled");
@@ -287,6 +296,22 @@ bool FakeShell::remove_window(const std::string& label, const std::shared_ptr<Fa
 void FakeShell::close_by_user(const std::string& label) {
   record("user closes " + label);
   (void)remove_window(label, window(label));
+}
+
+bool FakeShell::press_notice(const std::string& label) {
+  auto w = window(label);
+  if (!w)
+    return false;
+  std::optional<shell::ViewNotice> notice;
+  {
+    std::lock_guard lock(window_state_mutex_);
+    notice.swap(w->notice);
+  }
+  if (!notice)
+    return false;
+  if (notice->on_action)
+    notice->on_action();
+  return true;
 }
 
 void FakeShell::finish_load(const std::string& label, const std::string& url) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -83,6 +84,8 @@ struct FakeWindow {
     shell::DecisionHandler decide;
   };
   std::vector<HeldAction> held;
+  // The notice over the web view, until its action is run through press_notice().
+  std::optional<shell::ViewNotice> notice;
 };
 
 class FakeShell final : public shell::AppHandle, public std::enable_shared_from_this<FakeShell> {
@@ -114,6 +117,9 @@ class FakeShell final : public shell::AppHandle, public std::enable_shared_from_
   std::shared_ptr<Gate> hold(const std::string& call);
   // The user closes the window: it goes away and its destruction is reported, as for destroy().
   void close_by_user(const std::string& label);
+  // Main thread: the user presses the button of the notice over `label`'s web view, which goes;
+  // false if none shows.
+  bool press_notice(const std::string& label);
   // Main thread: the page of `label` finished loading `url`; the window shows it from now on.
   void finish_load(const std::string& label, const std::string& url);
   // Main thread: ends the oldest held decision of `label` with the page's report `report` (or,

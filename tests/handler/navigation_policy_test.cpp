@@ -60,7 +60,7 @@ struct Fixture {
   }
 };
 
-enum class Effect { None, Browser, Retry, ErrorPage };
+enum class Effect { None, Browser, ErrorPage };
 
 struct Case {
   const char* name;
@@ -94,9 +94,6 @@ TEST_P(DecisionTable, AnswersAndSideEffects) {
       EXPECT_EQ(f.shell->opened_urls(), std::vector<std::string>{*c.url});
       EXPECT_EQ(f.window->url, kDashboard) << "the window stays where it was";
       break;
-    case Effect::Retry:
-      EXPECT_TRUE(f.shell->wait_for_log(std::string("navigate main ") + kDashboard + "", 5s));
-      break;
     case Effect::ErrorPage:
       EXPECT_TRUE(f.shell->wait_for_log(std::string("navigate main ") + kErrorPage, 5s));
       break;
@@ -126,8 +123,6 @@ const Case kCases[] = {
      Effect::None},
     {"action_error_page_sub", false, kErrorPage, false, false, false, 0, shell::Policy::Cancel,
      Effect::None},
-    {"action_retry_main", false, "vellumo://localhost/error.html?retry", false, true, false, 0,
-     shell::Policy::Cancel, Effect::Retry},
     {"action_retry_sub", false, "vellumo://localhost/error.html?retry", false, false, false, 0,
      shell::Policy::Cancel, Effect::None},
     {"action_error_page_empty_query", false, "vellumo://localhost/error.html?", false, true, false,
@@ -165,6 +160,54 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Delegate, DecisionTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::size_t dashboard_loads(const FakeShell& shell) {
+  const auto log = shell.log();
+  return static_cast<std::size_t>(
+      std::count(log.begin(), log.end(), std::string("navigate main ") + kDashboard));
+}
+
+// The offline page's link asks for the retry; it counts only while the view shows the offline
+// page, so a page of the service cannot send the window to the dashboard through it.
+struct RetryCase {
+  const char* name;
+  std::optional<std::string> shown;  // the page the view last committed
+  bool retries;
+};
+
+void PrintTo(const RetryCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RetryFromTheOfflinePage : public ::testing::TestWithParam<RetryCase> {};
+
+TEST_P(RetryFromTheOfflinePage, OnlyWhileItShows) {
+  const RetryCase& c = GetParam();
+  Fixture f;
+  const auto before = dashboard_loads(*f.shell);
+  shell::NavigationAction a;
+  a.url = "vellumo://localhost/error.html?retry";
+  a.target_frame = shell::FrameInfo{true};
+  a.type = shell::NavigationType::LinkClicked;
+  a.user_gesture = true;
+  a.shown_url = c.shown;
+  EXPECT_EQ(f.action(a), shell::Policy::Cancel) << "the retry address itself never loads";
+  const auto deadline = std::chrono::steady_clock::now() + (c.retries ? 5s : 100ms);
+  while (dashboard_loads(*f.shell) == before && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(dashboard_loads(*f.shell), before + (c.retries ? 1 : 0));
+  EXPECT_TRUE(f.window->inner->calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Delegate, RetryFromTheOfflinePage,
+                         ::testing::Values(RetryCase{"offline_page_shows", kErrorPage, true},
+                                           RetryCase{"offline_page_at_a_fragment_shows",
+                                                     "vellumo://localhost/error.html#top", true},
+                                           RetryCase{"service_page_shows", kDashboard, false},
+                                           RetryCase{"other_built_in_page_shows",
+                                                     "vellumo://localhost/other.html", false},
+                                           RetryCase{"nothing_committed_yet", std::nullopt, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- actions whose frame the engine does not name ----
@@ -211,7 +254,6 @@ TEST_P(FrameFromFacts, DecidesOrDefersToTheResponse) {
       EXPECT_TRUE(f.shell->opened_urls().empty());
       EXPECT_EQ(f.window->url, kDashboard) << "no retry, no offline page";
       break;
-    case Effect::Retry:
     case Effect::ErrorPage:
       FAIL() << "not a case of this table";
   }
@@ -583,8 +625,16 @@ TEST(ErrorPage, LoadedAgainWhenTheProcessEndsWhileItShows) {
 struct CrashCase {
   const char* name;
   std::vector<int> seconds;  // when the web content process ends, from the first time
-  std::string outcome;       // per end: R the offline page is loaded again, S it is not
+  // Per end: R the offline page is loaded again; S it is not, and the notice that the page is
+  // not working covers the view instead.
+  std::string outcome;
 };
+
+std::size_t notices(const FakeShell& shell) {
+  const auto log = shell.log();
+  return static_cast<std::size_t>(std::count(
+      log.begin(), log.end(), "notice main Die Seite reagiert nicht. [Erneut versuchen]"));
+}
 
 class CrashBound : public ::testing::TestWithParam<CrashCase> {};
 
@@ -603,17 +653,44 @@ TEST_P(CrashBound, ReloadsAtMostThreeTimesWithinThirtySeconds) {
     now = std::chrono::steady_clock::time_point{} + std::chrono::seconds(at);
     f.window->url = kErrorPage;  // the offline page showed when the process ended
     const auto before = error_page_loads(*f.shell);
+    const auto notices_before = notices(*f.shell);
     ::testing::internal::CaptureStderr();
     f.window->current->web_content_process_did_terminate(*native);
     f.shell->pump();
     const std::string err = ::testing::internal::GetCapturedStderr();
     const bool reloaded = error_page_loads(*f.shell) == before + 1;
     outcome += reloaded ? 'R' : 'S';
+    EXPECT_EQ(notices(*f.shell) - notices_before, reloaded ? 0u : 1u);
     EXPECT_EQ(err, reloaded ? ""
                             : "Vellumo stopped reloading the offline page: the web content "
                               "process keeps ending\n");
   }
   EXPECT_EQ(outcome, c.outcome);
+}
+
+// The notice's button is the offline page's retry: the dashboard, in the same window.
+TEST(CrashBound, TheNoticeRetriesToTheDashboard) {
+  Fixture f;
+  auto native = f.shell->native("main");
+  ::testing::internal::CaptureStderr();
+  for (std::size_t end = 0; end <= kMaxCrashReloads; ++end) {
+    f.window->current->web_content_process_did_terminate(*native);
+    f.shell->pump();
+  }
+  (void)::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(notices(*f.shell), 1u);
+  const std::string to_dashboard = std::string("navigate main ") + kDashboard;
+  auto dashboard_loads = [&] {
+    const auto log = f.shell->log();
+    return std::count(log.begin(), log.end(), to_dashboard);
+  };
+  const auto before = dashboard_loads();
+  ASSERT_TRUE(f.shell->press_notice("main"));
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (dashboard_loads() == before && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(dashboard_loads(), before + 1) << "the retry did not load the dashboard";
+  EXPECT_FALSE(f.window->notice) << "the notice stays after its button was pressed";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -272,6 +272,13 @@ std::string dashboard_page_html(std::string_view path, const std::optional<std::
        {},
        {}},
       {"signout", dashboard_page::kSignOut, "Abmelden", std::string(paths::kLogout), {}, {}},
+      {"back",
+       dashboard_page::kBack,
+       "Zur\xC3\xBC"
+       "ck",
+       "javascript:history.back()",
+       {},
+       {}},
   };
   return render_page("Dashboard", colours::kDashboard, items, info(who));
 }
@@ -560,6 +567,8 @@ std::string editing_page_html() {
                         escape_html(editing_page::kSourceText) + "</div>\n";
   content += "<input class=\"block\" id=\"field\" style=\"" + place(editing_page::kField) +
              "\" type=\"text\" value=\"\">\n";
+  content += "<input class=\"block\" id=\"keeping\" style=\"" + place(editing_page::kKeepingField) +
+             "\" type=\"text\" value=\"\">\n";
   const std::vector<Item> items{
       {"dashboard",
        editing_page::kDashboard,
@@ -571,13 +580,19 @@ std::string editing_page_html() {
   std::string script(kReportScript);
   script +=
       "var field = document.getElementById('field');\n"
-      "field.addEventListener('input', function () { report('" +
+      "var keeping = document.getElementById('keeping');\n"
+      "[field, keeping].forEach(function (input) {\n"
+      "  input.addEventListener('input', function () { report('" +
       std::string(report_kinds::kField) +
-      "', field.value); });\n"
-      "field.addEventListener('keydown', function (e) {\n"
-      "  if (e.ctrlKey && e.key.length === 1) report('" +
+      "', input.value); });\n"
+      "  input.addEventListener('keydown', function (e) {\n"
+      "    if (!e.ctrlKey || e.key.length !== 1) return;\n"
+      "    var key = 'ctrl+' + e.key.toLowerCase();\n"
+      "    if (input === keeping && (key === 'ctrl+1' || key === 'ctrl+w')) e.preventDefault();\n"
+      "    report('" +
       std::string(report_kinds::kKey) +
-      "', 'ctrl+' + e.key.toLowerCase());\n"
+      "', key);\n"
+      "  });\n"
       "});\n"
       "document.addEventListener('copy', function () { report('" +
       std::string(report_kinds::kCopied) +

@@ -110,8 +110,8 @@ inline constexpr std::string_view kRetrying = "retrying";
 // (always kStoredValue), or "error-NAME" when the page may not use storage.
 inline constexpr std::string_view kStorage = "storage";
 inline constexpr std::string_view kStoredValue = "kept";
-// Sent by paths::kEditing: "field" with the text field's whole value after every change to it,
-// "key" with "ctrl+KEY" for every key pressed with Control in the field (the page sees it).
+// Sent by paths::kEditing: "field" with a text field's whole value after every change to it,
+// "key" with "ctrl+KEY" for every key pressed with Control in either field (the page sees it).
 inline constexpr std::string_view kField = "field";
 inline constexpr std::string_view kKey = "key";
 // Also sent by paths::kEditing: "selected" with the selected text once the load event selected the
@@ -180,6 +180,7 @@ inline constexpr Block kBridge = layout::grid(1, 1);
 inline constexpr Block kServerError = layout::grid(1, 2);  // /status/500
 inline constexpr Block kSlow = layout::grid(1, 3);         // /slow?ms=5000
 inline constexpr Block kSignOut = layout::grid(1, 4);      // /logout
+inline constexpr Block kBack = layout::grid(2, 0);         // the page's own history.back()
 }  // namespace dashboard_page
 
 namespace links_page {
@@ -265,10 +266,12 @@ inline constexpr std::chrono::milliseconds kAutoDelay{500};
 }  // namespace navigations_page
 
 namespace editing_page {
-// A line of text, already selected when the page has loaded, and an empty text field.
+// A line of text, already selected when the page has loaded, and two empty text fields: the
+// second keeps Control with 1 and with W for itself (preventDefault), the first leaves them.
 inline constexpr Block kSource = layout::grid(0, 0);
 inline constexpr Block kField = layout::grid(0, 1);
 inline constexpr Block kDashboard = layout::grid(1, 0);
+inline constexpr Block kKeepingField = layout::grid(1, 1);
 inline constexpr std::string_view kSourceText = "Rechnung 4711 f\xC3\xBCr M\xC3\xA4rz";
 }  // namespace editing_page
 

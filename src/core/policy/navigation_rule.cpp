@@ -53,4 +53,10 @@ Verdict navigation_verdict(const url::Url& target, Frame frame, const url::Url& 
   return Verdict::Cancel;
 }
 
+Verdict retry_only_from_offline_page(Verdict verdict, const std::optional<url::Url>& shown) {
+  if (verdict == Verdict::CancelAndRetry && !(shown && is_error_page_url(*shown)))
+    return Verdict::Cancel;
+  return verdict;
+}
+
 }  // namespace vellumo::policy

@@ -2,6 +2,8 @@
 // The navigation decision for one URL in one frame, before anything is done about it. Pure; any
 // thread.
 
+#include <optional>
+
 #include "core/policy/action_frame.h"
 #include "core/url/url.h"
 
@@ -25,5 +27,10 @@ Verdict navigation_verdict(const url::Url& target, bool main_frame, const url::U
 // retry (main frame only, and only on a person's or the program's behalf) and blocked URLs are
 // refused; another site's URL is deferred, as the browser must be opened for the main frame only.
 Verdict navigation_verdict(const url::Url& target, Frame frame, const url::Url& service);
+
+// The retry is the offline page's own link: it counts only while the offline page is what the
+// view shows (`shown`: the page the view last committed, if any). Asked for from anywhere else
+// (a page of the service, a script) it is refused; every other verdict stands.
+Verdict retry_only_from_offline_page(Verdict verdict, const std::optional<url::Url>& shown);
 
 }  // namespace vellumo::policy

@@ -170,7 +170,10 @@ void AppCore::menu_command(const std::string& id) {
 }
 
 void AppCore::show_about() {
+  const bool first = !about_;
   present_about(app_.get(), config_, about_);
+  if (first && about_ && menu_)
+    add_page_first_keys(*menu_, about_.get());
 }
 
 bool AppCore::has_visible_windows() const {

@@ -65,6 +65,8 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   // An activated command item of the menu, for the product's menu-event handler.
   void menu_command(const std::string& id);
   void show_about();
+  // The installed menu bar, or null without a menu.
+  const InstalledMenuBar* menu_bar() const { return menu_.get(); }
 
  private:
   AppCore(ShellConfig config, AppBuilder builder, std::shared_ptr<ExitOnSignals> exit_on_signals);

@@ -60,6 +60,9 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     case WEBKIT_LOAD_COMMITTED:
       r.committed = true;
       r.committed_url = text_or_empty(webkit_web_view_get_uri(r.view.get()));
+      r.process_ended = false;
+      // A page shows again: a notice about the one before goes.
+      r.notices->hide();
       if (delegate)
         delegate->did_commit(*r.native);
       break;
@@ -89,6 +92,7 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, 
 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
   WindowRecord& r = rec(data);
+  r.process_ended = true;
   if (std::shared_ptr<NavigationDelegate> delegate = r.current) {
     delegate->web_content_process_did_terminate(*r.native);
   }

@@ -108,10 +108,14 @@ void on_page_message(WebKitUserContentManager*, JSCValue* value, gpointer data) 
 
 }  // namespace
 
-bool install_frame_listener(WebKitSettings* settings, WebKitUserContentManager* manager,
-                            std::string_view feature_id) {
+bool engine_has_feature(std::string_view identifier) {
   FeatureListPtr all{webkit_settings_get_all_features()};
-  WebKitFeature* feature = find_feature(all.p, feature_id);
+  return find_feature(all.p, identifier) != nullptr;
+}
+
+bool install_frame_listener(WebKitSettings* settings, WebKitUserContentManager* manager) {
+  FeatureListPtr all{webkit_settings_get_all_features()};
+  WebKitFeature* feature = find_feature(all.p, kNavigationApiFeature);
   if (feature == nullptr)
     return false;
   if (!webkit_user_content_manager_register_script_message_handler(manager, kChannel, kWorld))

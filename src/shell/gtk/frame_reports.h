@@ -34,11 +34,16 @@ struct FrameReports {
   std::uint64_t next_id = 1;
 };
 
+// The engine's navigation API under its name in WebKitGTK 2.50.
+inline constexpr std::string_view kNavigationApiFeature = "NavigationAPI";
+
+// Whether the engine has a feature of this name that a web view's settings can switch on.
+bool engine_has_feature(std::string_view identifier);
+
 // Switches the engine's navigation API on in `settings` and puts the listener into `manager`.
-// False, with neither changed, when the engine has no feature named `feature` (the navigation
-// API under its name in WebKitGTK 2.50; a parameter so that a test can name one that is missing).
-bool install_frame_listener(WebKitSettings* settings, WebKitUserContentManager* manager,
-                            std::string_view feature = "NavigationAPI");
+// False, with neither changed, when the engine lacks the feature: the client then decides as it
+// did without reports.
+bool install_frame_listener(WebKitSettings* settings, WebKitUserContentManager* manager);
 
 // Listens to `manager` for the record's view; the connection is one of the record's signals.
 void connect_frame_reports(WindowRecord& record, WebKitUserContentManager* manager);

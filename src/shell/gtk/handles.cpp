@@ -54,8 +54,16 @@ class GtkWebViewHandle final : public WebView {
   }
   Result<void> navigate(const std::string& url) override {
     auto r = with_record<Ok>(core_, label_, id_, [&](WindowRecord& w) -> Result<Ok> {
-      w.program_navigation = url;
-      webkit_web_view_load_uri(w.view.get(), url.c_str());
+      load_for_program(w, url);
+      return Ok{};
+    });
+    if (!r)
+      return fail(r.error());
+    return Ok{};
+  }
+  Result<void> show_notice(ViewNotice notice) override {
+    auto r = with_record<Ok>(core_, label_, id_, [&](WindowRecord& w) -> Result<Ok> {
+      w.notices->show(std::move(notice));
       return Ok{};
     });
     if (!r)

@@ -41,12 +41,36 @@ const KindDefaults* defaults_of(ItemKind kind) {
   return nullptr;
 }
 
-// The kinds whose keys stay with the focused widget: the web view carries out the same editing
-// commands itself, after the page had its chance at the key. Bound as application accelerators
-// they would be taken before any page sees them. The menu still shows them.
-bool key_stays_with_the_page(ItemKind kind) {
-  return kind == ItemKind::Cut || kind == ItemKind::Copy || kind == ItemKind::Paste ||
-         kind == ItemKind::SelectAll;
+// Who gets an entry's key. GTK runs application accelerators before the focused widget sees the
+// key, so a page would never see those keys; the menu shows every entry's key all the same.
+enum class KeyRoute {
+  // The web view carries out the same editing command itself, after the page had its chance.
+  Page,
+  // The page sees the key first and may keep it (preventDefault); the web view hands a key the
+  // page left alone back to the window, whose controller then runs the entry.
+  PageFirst,
+  // Taken before the page: quitting must not wait for a web content process, which may hang or
+  // be gone and then never hands the key back.
+  Application,
+};
+
+KeyRoute key_route(ItemKind kind) {
+  switch (kind) {
+    case ItemKind::Cut:
+    case ItemKind::Copy:
+    case ItemKind::Paste:
+    case ItemKind::SelectAll:
+      return KeyRoute::Page;
+    case ItemKind::Quit:
+      return KeyRoute::Application;
+    case ItemKind::Command:
+    case ItemKind::CloseWindow:
+    case ItemKind::About:
+    case ItemKind::Minimize:
+    case ItemKind::Separator:
+      break;
+  }
+  return KeyRoute::PageFirst;
 }
 
 bool is_text(const std::string& s) {
@@ -78,6 +102,9 @@ constexpr const char* kDisabledAction = "menu-disabled";
 WebKitWebView* active_web_view(GtkApplication* app) {
   GtkWindow* window = gtk_application_get_active_window(app);
   GtkWidget* child = window != nullptr ? gtk_window_get_child(window) : nullptr;
+  // A window of the shell holds its web view in a layer for notices.
+  if (child != nullptr && GTK_IS_OVERLAY(child))
+    child = gtk_overlay_get_child(GTK_OVERLAY(child));
   return child != nullptr && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
 }
 
@@ -174,6 +201,20 @@ void set_accel(GtkApplication* app, const std::string& detailed, const std::stri
   gtk_application_set_accels_for_action(app, detailed.c_str(), accels);
 }
 
+// A key the page sees first: a shortcut that activates the entry's action, with its target.
+void add_page_first_key(GListStore* keys, const std::string& accel, const std::string& action,
+                        GVariant* target) {
+  GtkShortcutTrigger* trigger = gtk_shortcut_trigger_parse_string(accel.c_str());
+  if (trigger == nullptr)
+    return;
+  // The shortcut takes both the trigger and the action.
+  auto shortcut = GObjectPtr<GtkShortcut>::adopt(
+      gtk_shortcut_new(trigger, gtk_named_action_new(action.c_str())));
+  if (target != nullptr)
+    gtk_shortcut_set_arguments(shortcut.get(), target);
+  g_list_store_append(keys, shortcut.get());
+}
+
 }  // namespace
 
 Result<std::string> gtk_accelerator(const menu::Accelerator& a) {
@@ -238,6 +279,7 @@ Result<std::unique_ptr<InstalledMenuBar>> install_menu_bar(AppCore& core, GtkApp
                                                            const menu::MenuBar& bar) {
   auto out = std::make_unique<InstalledMenuBar>();
   out->model = GObjectPtr<GMenu>::adopt(g_menu_new());
+  out->page_first_keys = GObjectPtr<GListStore>::adopt(g_list_store_new(GTK_TYPE_SHORTCUT));
 
   // The product's ids travel as the action's parameter, so any text is an id and none needs to
   // be a valid action name.
@@ -261,19 +303,23 @@ Result<std::unique_ptr<InstalledMenuBar>> install_menu_bar(AppCore& core, GtkApp
       auto entry = GObjectPtr<GMenuItem>::adopt(
           g_menu_item_new(item.label ? item.label->c_str() : "", nullptr));
       std::string detailed;
+      std::string action;
+      g_autoptr(GVariant) target = nullptr;
       if (!item.enabled) {
         detailed = std::string("app.") + kDisabledAction;
         g_menu_item_set_detailed_action(entry.get(), detailed.c_str());
       } else if (item.kind == ItemKind::Command) {
-        g_autoptr(GVariant) target = g_variant_ref_sink(g_variant_new_string(item.id.c_str()));
-        g_menu_item_set_action_and_target_value(entry.get(), "app.menu-command", target);
-        g_autofree char* printed = g_action_print_detailed_name("app.menu-command", target);
+        target = g_variant_ref_sink(g_variant_new_string(item.id.c_str()));
+        action = std::string("app.") + kCommandAction;
+        g_menu_item_set_action_and_target_value(entry.get(), action.c_str(), target);
+        g_autofree char* printed = g_action_print_detailed_name(action.c_str(), target);
         detailed = printed;
       } else {
         const KindDefaults* d = defaults_of(item.kind);
         if (d == nullptr || d->action == nullptr)
           return fail("menu item of unknown kind");
         detailed = std::string("app.") + d->action;
+        action = detailed;
         g_menu_item_set_detailed_action(entry.get(), detailed.c_str());
       }
       if (item.shortcut) {
@@ -281,10 +327,14 @@ Result<std::unique_ptr<InstalledMenuBar>> install_menu_bar(AppCore& core, GtkApp
         auto accel = parsed ? gtk_accelerator(*parsed) : Result<std::string>(fail(parsed.error()));
         if (!accel)
           return fail(accel.error());
-        if (key_stays_with_the_page(item.kind)) {
+        const KeyRoute route = key_route(item.kind);
+        if (route == KeyRoute::Application) {
+          if (item.enabled)
+            set_accel(app, detailed, *accel);
+        } else {
           g_menu_item_set_attribute(entry.get(), "accel", "s", accel->c_str());
-        } else if (item.enabled) {
-          set_accel(app, detailed, *accel);
+          if (route == KeyRoute::PageFirst && item.enabled)
+            add_page_first_key(out->page_first_keys.get(), *accel, action, target);
         }
       }
       g_menu_append_item(section.get(), entry.get());
@@ -299,6 +349,15 @@ Result<std::unique_ptr<InstalledMenuBar>> install_menu_bar(AppCore& core, GtkApp
   }
   gtk_application_set_menubar(app, G_MENU_MODEL(out->model.get()));
   return out;
+}
+
+void add_page_first_keys(const InstalledMenuBar& menu, GtkWindow* window) {
+  GtkEventController* keys =
+      gtk_shortcut_controller_new_for_model(G_LIST_MODEL(menu.page_first_keys.get()));
+  // After the focused widget: the web view claims every key for its page first and gives back
+  // only those the page did not handle.
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_BUBBLE);
+  gtk_widget_add_controller(GTK_WIDGET(window), keys);
 }
 
 }  // namespace vellumo::shell::gtk

@@ -44,6 +44,9 @@ class GtkMenuSystem final : public MenuSystem {
 // go when this does.
 struct InstalledMenuBar {
   GObjectPtr<GMenu> model;
+  // The entries' keys that the page sees first (GtkShortcut items), for every window's own
+  // controller.
+  GObjectPtr<GListStore> page_first_keys;
   std::vector<SignalConnection> signals;
 };
 
@@ -51,5 +54,9 @@ struct InstalledMenuBar {
 // items report to `core`; the other kinds act on the application's active window.
 Result<std::unique_ptr<InstalledMenuBar>> install_menu_bar(AppCore& core, GtkApplication* app,
                                                            const menu::MenuBar& bar);
+
+// Gives `window` the menu's keys that the page sees first: in a window with a web view they run
+// their entry only when the page left the key alone; elsewhere (the about dialog) at once.
+void add_page_first_keys(const InstalledMenuBar& menu, GtkWindow* window);
 
 }  // namespace vellumo::shell::gtk

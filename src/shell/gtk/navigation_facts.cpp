@@ -41,6 +41,8 @@ bool claim_program_navigation(WindowRecord& r, const NavigationAction& action) {
 
 NavigationAction to_action(WebKitNavigationAction* action, bool new_window, WindowRecord& r) {
   NavigationAction out;
+  if (!r.committed_url.empty())
+    out.shown_url = r.committed_url;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
   if (uri != nullptr)

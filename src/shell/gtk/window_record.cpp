@@ -3,9 +3,56 @@
 #include "shell/gtk/app_core.h"
 #include "shell/gtk/engine_signals.h"
 #include "shell/gtk/inner_delegate.h"
+#include "shell/gtk/menu_bar.h"
 #include "shell/gtk/native_web_view.h"
+#include "shell/platform.h"
 
 namespace vellumo::shell::gtk {
+
+namespace {
+
+// The load waiting for a replacement by script: the view's record, if it is still there.
+struct PendingReplacement {
+  std::weak_ptr<AppCore> core;
+  std::uint64_t id = 0;
+  std::string url;
+};
+
+void replaced(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingReplacement> pending(static_cast<PendingReplacement*>(data));
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(JSCValue) value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (error == nullptr)
+    return;
+  // The script did not run (the process ended meanwhile, say): the load must happen anyway.
+  std::shared_ptr<AppCore> core = pending->core.lock();
+  WindowRecord* r = core ? core->find(pending->id) : nullptr;
+  if (r != nullptr && r->view.get() == WEBKIT_WEB_VIEW(view))
+    webkit_web_view_load_uri(r->view.get(), pending->url.c_str());
+}
+
+bool shows_asset_page(const WindowRecord& r) {
+  const std::string prefix = std::string(kAssetScheme) + ":";
+  return !r.process_ended && r.committed_url.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+void load_for_program(WindowRecord& r, const std::string& url) {
+  r.program_navigation = url;
+  if (!shows_asset_page(r)) {
+    webkit_web_view_load_uri(r.view.get(), url.c_str());
+    return;
+  }
+  // The URL goes in as an argument, never as script text.
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "url", "s", url.c_str());
+  webkit_web_view_call_async_javascript_function(
+      r.view.get(), "location.replace(url);", -1, g_variant_dict_end(&arguments), "vellumo-shell",
+      nullptr, nullptr, replaced, new PendingReplacement{r.core->weak_from_this(), r.id, url});
+}
 
 Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication* app,
                                                   std::uint64_t id, WindowSpec spec) {
@@ -41,10 +88,13 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
                                                    "network-session", core.network_session(),
                                                    "user-content-manager", content.get(), nullptr));
   GtkWidget* window_widget = gtk_application_window_new(app);
-  // The application's menu bar, in every window alike.
+  // The application's menu bar, in every window alike, and the keys of its entries.
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_widget), TRUE);
+  if (const InstalledMenuBar* menu = core.menu_bar())
+    add_page_first_keys(*menu, GTK_WINDOW(window_widget));
   r->window = GObjectPtr<GtkWindow>::ref(GTK_WINDOW(window_widget));
-  gtk_window_set_child(r->window.get(), view_widget);
+  r->notices = std::make_unique<NoticeLayer>(view_widget);
+  gtk_window_set_child(r->window.get(), r->notices->widget());
   r->view = GObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(view_widget));
 
   gtk_window_set_title(r->window.get(), spec.title.c_str());

@@ -13,6 +13,7 @@
 #include "shell/app.h"
 #include "shell/gtk/frame_reports.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/view_notice.h"
 
 namespace vellumo::shell::gtk {
 
@@ -25,12 +26,15 @@ struct WindowRecord {
   WindowSpec spec;  // hooks and the settings the window was built with
   GObjectPtr<GtkWindow> window;
   GObjectPtr<WebKitWebView> view;
+  std::unique_ptr<NoticeLayer> notices;  // the window's child, holding the web view
   std::unique_ptr<NativeWebView> native;
   std::shared_ptr<NavigationDelegate> inner;    // the shell's own delegate, kept alive here
   std::shared_ptr<NavigationDelegate> current;  // the one the engine calls
   bool committed = false;                       // the current load has committed
   bool failed = false;  // the current load has failed; no "finished" follows
   bool destroyed = false;
+  // The web content process ended and no page has committed since: nothing runs in the view.
+  bool process_ended = false;
   // The page the view last committed: after the web content process ends the engine forgets its
   // URL, while the window still shows that page.
   std::string committed_url;
@@ -40,6 +44,12 @@ struct WindowRecord {
   // The page's reports of which frame its navigations move, and decisions waiting for one.
   FrameReports frames;
 };
+
+// Loads `url` in the view for the program. A page of the asset scheme that the view shows is
+// replaced in the session history, not left behind: the engine offers no call to remove an
+// entry, so the page's location is replaced from a script world of the shell's own, which the
+// page's scripts cannot reach; where that cannot run, the URL is loaded as usual.
+void load_for_program(WindowRecord& record, const std::string& url);
 
 // Builds the window and its web view on the main thread, shows it, and wires every signal.
 Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication* app,
