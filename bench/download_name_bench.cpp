@@ -1,5 +1,5 @@
 // The name search with 1,000 taken variants on disk: "report.pdf" and "report (1).pdf" to
-// "report (1000).pdf" exist, so every search tests 1,001 names and creates "report (1001).pdf".
+// "report (1000).pdf" exist, so every search tests 1,001 names and chooses "report (1001).pdf".
 
 #include <benchmark/benchmark.h>
 
@@ -28,13 +28,10 @@ void BM_NameSearchPast1000TakenNames(benchmark::State& state) {
   const vellumo::app::DownloadRegistry registry;
   for (auto _ : state) {
     auto chosen = vellumo::app::choose_download_path(registry, folder.string(), "report.pdf");
-    if (!chosen || fs::path(chosen->path()).filename() != "report (1001).pdf") {
+    if (!chosen || fs::path(*chosen).filename() != "report (1001).pdf") {
       state.SkipWithError("unexpected choice");
       break;
     }
-    state.PauseTiming();
-    fs::remove(chosen->path());
-    state.ResumeTiming();
   }
   fs::remove_all(folder);
 }

@@ -2,7 +2,8 @@
 // The one record every handler shares. Created once by the entry and held through shared pointers
 // by every handler, hook, delegate and worker.
 //
-// Threads: `service_url` and `dashboard_url` are written before any handler exists and only read
+// Threads: `service_url` and `dashboard_url` are written before any handler exists, and
+// `download_journal` by the entry before the application is built; all three are only read
 // afterwards, from any thread, without a lock. `attachment_counter` changes only by one atomic
 // read-and-add. The two guarded records are reached only through lock_main_session() and
 // lock_active_downloads(); no code path holds both, and neither is held while waiting for the
@@ -20,7 +21,7 @@
 #include <vector>
 
 #include "app/fatal.h"
-#include "app/own_file.h"
+#include "app/partial_download.h"
 #include "core/session/main_session.h"
 #include "core/url/url.h"
 
@@ -28,13 +29,21 @@ namespace vellumo::app {
 
 using session::MainSession;
 
+// One accepted download until its "finished": the name it was given and where the engine writes.
+struct RunningDownload {
+  std::string folder;     // the Downloads folder
+  std::string file_name;  // as the name search was given it
+  std::string reserved;   // the chosen path
+  PartialDownload partial;
+};
+
 // Invariant: an entry exists exactly while its in_flight is above zero; its paths stay reserved
 // until then and go together.
 struct DownloadEntry {
   std::vector<std::string> reserved_paths;  // in order of reservation
   std::uint64_t in_flight = 0;
-  // The files created for the downloads of this URL still running, found by path.
-  std::vector<OwnFile> placeholders;
+  // The downloads of this URL still running, found by the engine's destination.
+  std::vector<RunningDownload> running;
 };
 
 using DownloadRegistry = std::unordered_map<std::string, DownloadEntry>;
@@ -83,6 +92,9 @@ struct AppState {
 
   const url::Url service_url;
   const url::Url dashboard_url;
+  // Where running downloads are recorded, so that the next start can clear what a hard kill left
+  // of them; nothing when the application has no data folder.
+  std::optional<std::string> download_journal;
   std::atomic<std::uint64_t> attachment_counter{1};
   GuardedRecord<MainSession> main_session{"main session", MainSession{}};
   GuardedRecord<DownloadRegistry> active_downloads{"active downloads", DownloadRegistry{}};

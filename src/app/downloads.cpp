@@ -1,6 +1,5 @@
 #include "app/downloads.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,23 +40,65 @@ bool exists_without_following(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// HOME when set and not empty, else the account's home directory; only an absolute one.
+std::optional<std::string> home_directory(const HomeSources& home) {
+  std::optional<std::string> dir;
+  if (home.home_variable && !home.home_variable->empty())
+    dir = home.home_variable;
+  else if (home.account_home && !home.account_home->empty())
+    dir = home.account_home;
+  if (!dir || dir->front() != '/')
+    return std::nullopt;
+  return dir;
+}
+
 bool is_in_app(const url::Url& u, const url::Url& service) {
   return policy::classify_link(u, service) == policy::LinkClass::InApp;
 }
 
-// The created file, or the errno of the attempt.
-struct Creation {
-  std::optional<OwnFile> file;
-  int error = 0;
-};
+// The name search over the candidates of `file_name`: the first free one that `claim` takes wins.
+// `claim` answers false when an entry has appeared under the name since the test: the search goes
+// on.
+template <class Claim>
+Result<std::string> search_names(const DownloadRegistry& registry, const std::string& folder,
+                                 const std::string& file_name, Claim claim) {
+  std::optional<download::NameParts> parts;
+  // The candidate counter is a 32-bit signed number: 0 is the name itself, then 1, 2, 3, ...
+  for (std::int64_t n = 0; n <= std::numeric_limits<std::int32_t>::max(); ++n) {
+    std::string candidate;
+    if (n == 0) {
+      candidate = join(folder, download::first_candidate(file_name));
+    } else {
+      if (!parts)
+        parts = download::split_file_name(file_name);
+      candidate = join(folder, download::numbered_name(*parts, static_cast<std::int32_t>(n)));
+    }
+    if (!is_destination_free(registry, candidate))
+      continue;
+    Result<bool> claimed = claim(candidate);
+    if (!claimed)
+      return fail(claimed.error());
+    if (*claimed)
+      return candidate;
+  }
+  return fail("every numbered name of " + file_name + " is taken");
+}
 
-// O_EXCL makes the creation fail on any existing entry, a symbolic link included, so the file is
-// new and ours; owner read/write only until the engine replaces it.
-Creation create_exclusively(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return Creation{std::nullopt, errno};
-  return Creation{OwnFile(path, fd), 0};
+// Moves a finished file to its reserved name, or to the next free one when another program has
+// taken that name since the request. Under the registry lock.
+Result<std::string> publish(const DownloadRegistry& registry, const RunningDownload& download) {
+  Result<Published> placed = download.partial.publish(download.reserved);
+  if (!placed)
+    return fail(placed.error());
+  if (*placed == Published::Moved)
+    return download.reserved;
+  return search_names(registry, download.folder, download.file_name,
+                      [&](const std::string& candidate) -> Result<bool> {
+                        Result<Published> moved = download.partial.publish(candidate);
+                        if (!moved)
+                          return fail(moved.error());
+                        return *moved == Published::Moved;
+                      });
 }
 
 }  // namespace
@@ -66,6 +107,8 @@ HomeSources read_home_sources() {
   HomeSources out;
   if (const char* home = std::getenv("HOME"))
     out.home_variable = home;
+  if (const char* data_home = std::getenv("XDG_DATA_HOME"))
+    out.data_home_variable = data_home;
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
   struct passwd record {};
@@ -77,14 +120,24 @@ HomeSources read_home_sources() {
 }
 
 std::optional<std::string> downloads_folder(const HomeSources& home) {
-  std::optional<std::string> dir;
-  if (home.home_variable && !home.home_variable->empty())
-    dir = home.home_variable;
-  else if (home.account_home && !home.account_home->empty())
-    dir = home.account_home;
-  if (!dir || dir->front() != '/')
+  std::optional<std::string> dir = home_directory(home);
+  if (!dir)
     return std::nullopt;
   return join(*dir, "Downloads");
+}
+
+std::optional<std::string> download_journal_folder(const HomeSources& home,
+                                                   std::string_view identifier) {
+  std::string base;
+  if (home.data_home_variable && !home.data_home_variable->empty() &&
+      home.data_home_variable->front() == '/') {
+    base = *home.data_home_variable;
+  } else if (std::optional<std::string> dir = home_directory(home)) {
+    base = join(*dir, ".local/share");
+  } else {
+    return std::nullopt;
+  }
+  return join(join(base, identifier), "unfinished-downloads");
 }
 
 bool is_destination_free(const DownloadRegistry& registry, const std::string& candidate) {
@@ -95,37 +148,13 @@ bool is_destination_free(const DownloadRegistry& registry, const std::string& ca
         return false;
     }
   }
-  // The engine writes beside the destination and first renames an existing "<dest>.wkdownload"
-  // over "<dest>.wkdownload~": a user's files under those names would be moved or replaced.
-  return !exists_without_following(candidate) &&
-         !exists_without_following(candidate + ".wkdownload") &&
-         !exists_without_following(candidate + ".wkdownload~");
+  return !exists_without_following(candidate);
 }
 
-Result<OwnFile> choose_download_path(const DownloadRegistry& registry, const std::string& folder,
-                                     const std::string& file_name) {
-  std::optional<download::NameParts> parts;
-  // The candidate counter is a 32-bit signed number: 0 is the name itself, then 1, 2, 3, ...
-  for (std::int64_t n = 0; n <= std::numeric_limits<std::int32_t>::max(); ++n) {
-    std::string candidate;
-    if (n == 0) {
-      candidate = join(folder, file_name);
-    } else {
-      if (!parts)
-        parts = download::split_file_name(file_name);
-      candidate = join(folder, download::numbered_name(*parts, static_cast<std::int32_t>(n)));
-    }
-    if (!is_destination_free(registry, candidate))
-      continue;
-    Creation created = create_exclusively(candidate);
-    if (created.file)
-      return std::move(*created.file);
-    // Something appeared under the name since the test: it is someone else's, go on.
-    if (created.error == EEXIST)
-      continue;
-    return fail(candidate + ": " + std::strerror(created.error));
-  }
-  return fail("every numbered name of " + file_name + " is taken");
+Result<std::string> choose_download_path(const DownloadRegistry& registry,
+                                         const std::string& folder, const std::string& file_name) {
+  return search_names(registry, folder, file_name,
+                      [](const std::string&) -> Result<bool> { return true; });
 }
 
 bool handle_download_requested(AppState& state, const DownloadRequest& request,
@@ -135,7 +164,8 @@ bool handle_download_requested(AppState& state, const DownloadRequest& request,
   if (!is_in_app(request.url, state.service_url) || !request.response_url ||
       !is_in_app(*request.response_url, state.service_url))
     return false;
-  std::optional<std::string> name = download::last_component(request.proposed);
+  std::optional<std::string> name =
+      download::download_file_name(request.proposed, *request.response_url);
   if (!name || !download::is_single_component(*name))
     return false;
   std::optional<std::string> folder = downloads_folder(home);
@@ -150,14 +180,19 @@ bool handle_download_requested(AppState& state, const DownloadRequest& request,
   }
   Result<void> chosen = [&]() -> Result<void> {
     auto registry = state.active_downloads.lock();
-    Result<OwnFile> found = choose_download_path(*registry, *folder, *name);
-    if (!found)
-      return fail(found.error());
+    Result<std::string> chosen = choose_download_path(*registry, *folder, *name);
+    if (!chosen)
+      return fail(chosen.error());
+    Result<PartialDownload> partial = PartialDownload::create(
+        *folder, std::filesystem::path(*chosen).filename().string(), state.download_journal);
+    if (!partial)
+      return fail(partial.error());
     DownloadEntry& entry = (*registry)[request.url.href()];
-    entry.reserved_paths.push_back(found->path());
+    entry.reserved_paths.push_back(*chosen);
     ++entry.in_flight;
-    destination = found->path();
-    entry.placeholders.push_back(std::move(found).value());
+    destination = partial->path();
+    entry.running.push_back(
+        RunningDownload{*folder, *name, std::move(*chosen), std::move(partial).value()});
     return Ok{};
   }();
   if (!chosen) {
@@ -169,26 +204,28 @@ bool handle_download_requested(AppState& state, const DownloadRequest& request,
 
 bool handle_download_finished(AppState& state, const url::Url& url,
                               const std::optional<std::string>& path, bool success) {
+  bool landed = success;
   {
     auto registry = state.active_downloads.lock();
     auto it = registry->find(url.href());
     if (it != registry->end()) {
       DownloadEntry& entry = it->second;
-      // Under the lock, so that no new request can take the name between the test and the removal.
-      if (path) {
-        auto own = std::find_if(entry.placeholders.begin(), entry.placeholders.end(),
-                                [&](const OwnFile& f) { return f.path() == *path; });
-        if (own != entry.placeholders.end()) {
-          if (!success)
-            own->remove_if_still_there();
-          entry.placeholders.erase(own);
-        }
+      auto own =
+          path ? std::find_if(entry.running.begin(), entry.running.end(),
+                              [&](const RunningDownload& d) { return d.partial.path() == *path; })
+               : entry.running.end();
+      if (own != entry.running.end()) {
+        // Under the lock, so that no new request can be given the name the file goes to.
+        if (success)
+          landed = publish(*registry, *own).ok();
+        own->partial.discard();
+        entry.running.erase(own);
       }
       if (--entry.in_flight == 0)
         registry->erase(it);
     }
   }
-  if (!success)
+  if (!landed)
     write_line(kDownloadFailed);
   return true;
 }

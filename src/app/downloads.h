@@ -2,10 +2,12 @@
 // The download manager: where a file that a service page offers is written, and the registry that
 // keeps downloads running at the same time from sharing a name.
 //
-// Every destination handed back is a file this program has just created itself, exclusively and
-// empty, under the registry lock: the engine deletes the destination of a failed download, so a
-// path a user's file could occupy must never reach it. After a failed download only that file is
-// removed, and only while it is still the one created.
+// The name is chosen and reserved when a download is requested, but the engine writes inside a
+// new folder of the download's own (see partial_download.h): the engine deletes the destination of
+// a failed download, so a path a user's file could occupy must never reach it, and nothing may
+// stand under the chosen name before the file is whole. A finished file is moved to its name by a
+// rename that replaces nothing; if another program has taken the name meanwhile, the file goes to
+// the next free one.
 //
 // Threads: any thread; the shell calls the handlers on its main thread. The registry lock is the
 // only lock taken, and the file-system work of one request runs under it.
@@ -25,18 +27,26 @@ inline constexpr std::string_view kNoDownloadsFolder =
 inline constexpr std::string_view kDownloadFailed = "Vellumo could not complete a download.";
 
 // Where a home directory may come from: the HOME variable, and the account record of the user the
-// process runs as.
+// process runs as; and the XDG_DATA_HOME variable, for the application's data folder.
 struct HomeSources {
   std::optional<std::string> home_variable;
   std::optional<std::string> account_home;
+  std::optional<std::string> data_home_variable;
 };
 
-// Reads both now.
+// Reads them now.
 HomeSources read_home_sources();
 
 // The home directory joined with "Downloads": HOME when set and not empty, else the account's home
 // directory. Nothing when neither exists or the result is not absolute.
 std::optional<std::string> downloads_folder(const HomeSources& home);
+
+// The journal of running downloads in the data folder of application `identifier`:
+// XDG_DATA_HOME, or when that is unset or not absolute (the XDG rule) the home directory's
+// ".local/share", joined with the identifier and "unfinished-downloads". Nothing without an
+// absolute base.
+std::optional<std::string> download_journal_folder(const HomeSources& home,
+                                                   std::string_view identifier);
 
 struct DownloadRequest {
   url::Url url;  // of the request that started the download
@@ -46,24 +56,26 @@ struct DownloadRequest {
 };
 
 // True when nothing holds `candidate`: no reservation in `registry` and no entry on disk under
-// that name (a dangling symbolic link counts), nor the engine's partial-download files beside it.
-// Call with the registry lock held.
+// that name (a dangling symbolic link counts). Call with the registry lock held.
 bool is_destination_free(const DownloadRegistry& registry, const std::string& candidate);
 
-// The name search: the folder joined with `file_name`, else its numbered variants, first free one
-// wins and is created on disk exclusively (a name that appears meanwhile makes the search go on).
-// Call with the registry lock held; reserves nothing itself.
-Result<OwnFile> choose_download_path(const DownloadRegistry& registry, const std::string& folder,
-                                     const std::string& file_name);
+// The name search: the folder joined with `file_name`, else its numbered variants, each cut to fit
+// beside the engine's partial file; the first free one wins. Call with the registry lock held;
+// reserves nothing itself.
+Result<std::string> choose_download_path(const DownloadRegistry& registry,
+                                         const std::string& folder, const std::string& file_name);
 
-// "requested": true to proceed, with `destination` replaced by the chosen path and the path
-// reserved under the request's URL; false to cancel. Writes one of the two lines on standard error
-// when the Downloads folder is missing or the file cannot be created.
+// "requested": true to proceed, with a path reserved under the request's URL and `destination`
+// replaced by where the engine writes until the download has finished; false to cancel. Writes
+// one of the two lines on standard error when the Downloads folder is missing or the download's
+// folder cannot be created.
 bool handle_download_requested(AppState& state, const DownloadRequest& request,
                                std::string& destination, const HomeSources& home);
 
-// "finished": releases the reservation of the URL's download; on failure removes the download's
-// own empty placeholder if it is still there, and writes the failure line. Always true.
+// "finished": on success moves the file to its reserved name (or, if another program took that
+// name meanwhile, to the next free one); removes the download's own folder; releases the
+// reservation of the URL's download; writes the failure line when the download failed or its
+// file could not be moved. `path` is the destination the download was given. Always true.
 bool handle_download_finished(AppState& state, const url::Url& url,
                               const std::optional<std::string>& path, bool success);
 

@@ -13,6 +13,7 @@
 
 #include "app/app_menu.h"
 #include "app/app_state.h"
+#include "app/downloads.h"
 #include "app/fatal.h"
 #include "app/lifecycle.h"
 #include "app/second_instance.h"
@@ -121,6 +122,7 @@ int run_entry(const EntryOptions& options, shell::Platform& platform) {
     std::fflush(stderr);
     std::_Exit(101);
   }
+  state->download_journal = download_journal_folder(read_home_sources(), context->identifier);
 
   auto app =
       platform.build(std::move(builder), shell_config_from(*context, options.mock_capture_devices));

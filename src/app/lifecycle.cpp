@@ -1,11 +1,15 @@
 #include "app/lifecycle.h"
 
+#include "app/partial_download.h"
 #include "app/signed_out_reset.h"
 #include "app/window_factory.h"
 
 namespace vellumo::app {
 
 Result<void> setup_app(SharedState state, std::shared_ptr<shell::AppHandle> app) {
+  // Before any window exists, so that no download of this run can be under way yet.
+  if (state->download_journal)
+    clear_interrupted_downloads(*state->download_journal);
   auto shown = show_main_window(std::move(state), std::move(app));
   if (!shown)
     return fail(shown.error());

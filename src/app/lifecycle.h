@@ -10,7 +10,8 @@
 
 namespace vellumo::app {
 
-// Brings up the main window once the event loop runs; a failure is fatal to the caller.
+// Clears what downloads interrupted in an earlier run left behind, then brings up the main window
+// once the event loop runs; a failure is fatal to the caller.
 Result<void> setup_app(SharedState state, std::shared_ptr<shell::AppHandle> app);
 
 // Keeps the program alive when its last window closes; an exit with a status goes through; the

@@ -38,7 +38,7 @@ shell::DownloadHooks make_download_hooks(SharedState state) {
     std::string destination;
     if (!handle_download_requested(*state, request, destination, read_home_sources()))
       return std::nullopt;
-    return shell::DownloadDestination{std::move(destination), true};
+    return shell::DownloadDestination{std::move(destination)};
   };
   // Only accepted downloads finish, and their URL parsed when they were accepted.
   hooks.finished = [state](const shell::DownloadFinished& event) {

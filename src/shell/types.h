@@ -58,12 +58,10 @@ struct DownloadRequested {
   std::string response_url;  // of the response that serves the file, after every redirect
   std::string suggested_filename;
 };
-// Where an accepted download goes: an absolute path. `own_placeholder`: the product created this
-// file itself, empty, for this download, so the engine may write over it; otherwise an existing
-// file there makes the download fail.
+// Where an accepted download goes: an absolute path at which nothing exists yet, in a folder the
+// product created for it. The engine creates the file there itself, exclusively.
 struct DownloadDestination {
   std::string path;
-  bool own_placeholder = false;
 };
 struct DownloadFinished {
   std::string url;                  // the request's, as in DownloadRequested

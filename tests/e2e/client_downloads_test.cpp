@@ -1,7 +1,8 @@
 // Downloads seen from outside: files land in $HOME/Downloads under the server's name or a numbered
-// variant, byte for byte; a user's files there are never changed; a download that breaks off
-// costs one line and leaves nothing; files of other sites, blob: and data: downloads leave no
-// file and no output; without a usable HOME nothing is written.
+// variant, byte for byte; a user's files there are never changed; nothing shows under a file's
+// name before it is whole; a download that breaks off costs one line and leaves nothing, and one
+// cut off by a hard kill leaves nothing after the next start; files of other sites, blob: and
+// data: downloads leave no file and no output; without a usable HOME nothing is written.
 
 #include <chrono>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "client_fixture.h"
 #include "downloads.h"
 #include "harness/deadline.h"
+#include "harness/process_stats.h"
 
 namespace vellumo::demo {
 // Case names in test output instead of bytes.
@@ -63,6 +65,16 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
       out[key] = read_file(p);
     else
       out[key] = "<dir>";
+  }
+  return out;
+}
+
+// The entries of `folder` a user sees without asking for hidden ones.
+std::map<std::string, std::string> visible(const std::map<std::string, std::string>& entries) {
+  std::map<std::string, std::string> out;
+  for (const auto& [name, content] : entries) {
+    if (!name.starts_with("."))
+      out[name] = content;
   }
   return out;
 }
@@ -123,7 +135,10 @@ TEST_P(Lands, UnderTheServersNameByteForByte) {
       {demo::paths::kReportPdf, demo::downloads_page::kReportPdf},
       {demo::paths::kNotesTxt, demo::downloads_page::kNotesTxt},
       {demo::paths::kUmlautFile, demo::downloads_page::kUmlautFile},
-      {demo::paths::kHostileFile, demo::downloads_page::kHostileFile}};
+      {demo::paths::kHostileFile, demo::downloads_page::kHostileFile},
+      {demo::paths::kNamelessFile, demo::downloads_page::kNamelessFile},
+      {demo::paths::kDotsFile, demo::downloads_page::kDotsFile},
+      {demo::paths::kLongNameFile, demo::downloads_page::kLongNameFile}};
   ASSERT_TRUE(blocks.count(file.path)) << file.path;
   const auto home_before = snapshot(session_->home());
   ASSERT_NO_FATAL_FAILURE(click_download(blocks.at(file.path)));
@@ -170,13 +185,14 @@ TEST_F(DownloadsTest, ATakenNameGetsTheNextNumberAndTheUsersFileStays) {
 
 TEST_F(DownloadsTest, TwoRunningDownloadsOfOneNameGetTwoNames) {
   ASSERT_NO_FATAL_FAILURE(open_downloads_page());
-  ASSERT_NO_FATAL_FAILURE(click_download(demo::downloads_page::kSlowFile));
-  // The first one has its destination once its first part has arrived.
-  ASSERT_TRUE(poll_until([&] { return fs::exists(downloads() / "slow.txt"); }, 10s));
-  ASSERT_NO_FATAL_FAILURE(click_download(demo::downloads_page::kSlowFile));
-  const std::string body = std::string(demo::kSlowFileHead) + std::string(demo::kSlowFileTail);
-  EXPECT_TRUE(wait_for_file("slow.txt", body));
-  EXPECT_TRUE(wait_for_file("slow (1).txt", body));
+  ASSERT_NO_FATAL_FAILURE(click_download(demo::downloads_page::kStalledFile));
+  // The first one has its destination (and its name) once its first part has arrived; its rest
+  // comes seconds later.
+  ASSERT_TRUE(poll_until([&] { return !snapshot(downloads()).empty(); }, 10s));
+  ASSERT_NO_FATAL_FAILURE(click_download(demo::downloads_page::kStalledFile));
+  const std::string body = demo::stalled_file_head() + std::string(demo::kStalledFileTail);
+  EXPECT_TRUE(wait_for_file("stalled.txt", body));
+  EXPECT_TRUE(wait_for_file("stalled (1).txt", body));
   EXPECT_EQ(snapshot(downloads()).size(), 2u) << ::testing::PrintToString(snapshot(downloads()));
   EXPECT_EQ(client_stderr(), "");
 }
@@ -239,9 +255,9 @@ TEST_F(DownloadsTest, ABrokenDownloadCostsOneLineAndLeavesEveryFileAsItWas) {
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     ASSERT_NO_FATAL_FAILURE(click_download(demo::downloads_page::kBrokenFile));
-    // While it runs, its own file holds the first free name: in the second round the same one
-    // again, because the failed first download left no reservation.
-    EXPECT_TRUE(poll_until([&] { return fs::exists(downloads() / "broken (1).txt"); }, 10s));
+    // While it runs, it writes where the user does not look: nothing under the name.
+    EXPECT_TRUE(poll_until([&] { return snapshot(downloads()) != before; }, 10s));
+    EXPECT_EQ(visible(snapshot(downloads())), visible(before));
     EXPECT_TRUE(poll_until(
         [&] { return count_of(client_stderr(), kFailureLine) == static_cast<std::size_t>(round); },
         kDownloadTimeout));
@@ -252,6 +268,36 @@ TEST_F(DownloadsTest, ABrokenDownloadCostsOneLineAndLeavesEveryFileAsItWas) {
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(client_stderr(), std::string(kFailureLine) + std::string(kFailureLine));
   EXPECT_EQ(snapshot(downloads()), before);
+}
+
+// ---- a download cut off by a hard kill ----
+
+// A session's last SIGKILL ends the client and the engine's processes together, in the middle of
+// a download: nothing may look like the file, and the next start removes what the program left,
+// and only that.
+TEST_F(DownloadsTest, AHardKillLeavesNothingUnderTheNameAndTheNextStartClearsUp) {
+  // Files of the user's that look like the program's leftovers.
+  fs::create_directory(downloads() / ".vellumo-download-mine");
+  write_file(downloads() / ".vellumo-download-mine" / "stalled.txt", "");
+  write_file(downloads() / "stalled.txt.wkdownload", "");
+  const auto before = snapshot(downloads());
+  ASSERT_NO_FATAL_FAILURE(open_downloads_page());
+  ASSERT_NO_FATAL_FAILURE(click_download(demo::downloads_page::kStalledFile));
+  // The engine has its destination and the first part; the rest comes seconds later.
+  ASSERT_TRUE(poll_until([&] { return snapshot(downloads()) != before; }, 10s));
+  std::this_thread::sleep_for(500ms);
+  const pid_t group = client_->pid();
+  ASSERT_GE(processes_in_group(group).size(), 3u) << "the engine's processes are not there";
+  client_->kill();
+  ASSERT_TRUE(poll_until([&] { return processes_in_group(group).empty(); }, 10s));
+
+  EXPECT_EQ(visible(snapshot(downloads())), visible(before))
+      << "after the kill: " << ::testing::PrintToString(snapshot(downloads()));
+
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  EXPECT_TRUE(poll_until([&] { return snapshot(downloads()) == before; }, 10s))
+      << "after the next start: " << ::testing::PrintToString(snapshot(downloads()));
+  EXPECT_EQ(client_stderr(), "");
 }
 
 // ---- refused without a word ----

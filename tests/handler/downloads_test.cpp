@@ -1,5 +1,6 @@
 // The download manager against a real temporary folder: names, reservations across overlapping
-// downloads, the files it creates and the only files it removes, and its two lines.
+// downloads, where the engine is told to write, how a finished file reaches its name, the only
+// files it removes (also at the next start, after a hard kill), and its two lines.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "app/app_state.h"
@@ -38,6 +42,31 @@ void write_file(const fs::path& p, std::string_view text) {
   out << text;
 }
 
+// Every entry below `folder` with its content ("<dir>" for folders).
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string key = fs::relative(entry.path(), folder).string();
+    out[key] = entry.is_directory() ? "<dir>" : read_file(entry.path());
+  }
+  return out;
+}
+
+// What the engine does with a destination: while it writes, an empty file under the destination's
+// name and its partial file beside it; at the end the whole file under the name. On failure it
+// deletes the destination; the partial file is left here, the worst case for the clearing up.
+void engine_starts(const std::string& destination) {
+  write_file(destination, "");
+  write_file(destination + ".wkdownload", "the first part");
+}
+void engine_succeeds(const std::string& destination, std::string_view body) {
+  fs::remove(destination + ".wkdownload");
+  write_file(destination, body);
+}
+void engine_fails(const std::string& destination) {
+  fs::remove(destination);
+}
+
 class Downloads : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -45,34 +74,63 @@ class Downloads : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     home_ = pattern;
     folder_ = home_ / "Downloads";
+    journal_ = home_ / "data" / "unfinished-downloads";
     fs::create_directory(folder_);
-    state_ =
-        std::make_shared<AppState>(parsed(kService), parsed(std::string(kService) + "/dashboard"));
+    fs::create_directories(journal_.parent_path());
+    state_ = make_state();
   }
   void TearDown() override { fs::remove_all(home_); }
 
-  HomeSources home() const { return HomeSources{home_.string(), std::nullopt}; }
-
-  // The chosen file name, or nothing when refused.
-  std::optional<std::string> request(std::string_view url, std::string_view proposed,
-                                     std::optional<std::string_view> response = {}) {
-    DownloadRequest r{parsed(url), parsed(response.value_or(url)), std::string(proposed)};
-    std::string destination = "/somewhere/else/" + std::string(proposed);
-    if (!handle_download_requested(*state_, r, destination, home()))
-      return std::nullopt;
-    EXPECT_EQ(fs::path(destination).parent_path(), folder_);
-    return fs::path(destination).filename().string();
+  SharedState make_state() const {
+    auto state =
+        std::make_shared<AppState>(parsed(kService), parsed(std::string(kService) + "/dashboard"));
+    state->download_journal = journal_.string();
+    return state;
   }
 
-  void finish(std::string_view url, std::string_view name, bool success) {
-    EXPECT_TRUE(handle_download_finished(*state_, parsed(url), (folder_ / name).string(), success));
+  HomeSources home() const { return HomeSources{home_.string(), std::nullopt, std::nullopt}; }
+
+  // The name reserved for the download, or nothing when refused. The engine's destination is kept
+  // by that name for finish().
+  std::optional<std::string> request(std::string_view url, std::string_view proposed,
+                                     std::optional<std::string_view> response = {}) {
+    return request_with(*state_, url, proposed, response);
+  }
+
+  std::optional<std::string> request_with(AppState& state, std::string_view url,
+                                          std::string_view proposed,
+                                          std::optional<std::string_view> response = {}) {
+    DownloadRequest r{parsed(url), parsed(response.value_or(url)), std::string(proposed)};
+    std::string destination = "/somewhere/else/" + std::string(proposed);
+    if (!handle_download_requested(state, r, destination, home()))
+      return std::nullopt;
+    auto registry = state.active_downloads.lock();
+    const std::string reserved = registry->at(std::string(url)).reserved_paths.back();
+    EXPECT_EQ(fs::path(reserved).parent_path(), folder_);
+    const std::string name = fs::path(reserved).filename().string();
+    destinations_[name] = destination;
+    return name;
+  }
+
+  const std::string& destination(const std::string& name) { return destinations_.at(name); }
+
+  // Ends the download reserved as `name`; the engine has written `body` on success.
+  void finish(std::string_view url, const std::string& name, bool success,
+              std::string_view body = "the file") {
+    if (success)
+      engine_succeeds(destination(name), body);
+    else
+      engine_fails(destination(name));
+    EXPECT_TRUE(handle_download_finished(*state_, parsed(url), destination(name), success));
   }
 
   std::size_t registry_size() { return state_->active_downloads.lock()->size(); }
 
   fs::path home_;
   fs::path folder_;
+  fs::path journal_;
   SharedState state_;
+  std::map<std::string, std::string> destinations_;
 };
 
 constexpr std::string_view kReport = "https://app.vellumo.example/files/report.pdf";
@@ -88,24 +146,35 @@ TEST_F(Downloads, TakenNamesOnDiskGetTheNextNumber) {
   EXPECT_EQ(registry_size(), 0u);
 }
 
-TEST_F(Downloads, TheChosenPathIsANewEmptyFileOfTheOwnerOnly) {
-  auto name = request(kReport, "report.pdf");
-  ASSERT_TRUE(name);
+// The engine writes in a new owner-only folder of the download's own, hidden in the Downloads
+// folder; the name shows only the whole file, and then nothing else of the download is left.
+TEST_F(Downloads, NothingStandsUnderTheNameUntilTheFileIsWhole) {
+  ASSERT_EQ(request(kReport, "report.pdf"), "report.pdf");
+  const fs::path dest = destination("report.pdf");
+  EXPECT_EQ(dest.filename(), "report.pdf");
+  EXPECT_EQ(dest.parent_path().parent_path(), folder_);
+  EXPECT_TRUE(dest.parent_path().filename().string().starts_with("."));
   struct stat st {};
-  ASSERT_EQ(::lstat((folder_ / *name).c_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(st.st_size, 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::lstat(dest.parent_path().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dest))) << "the engine creates the file itself";
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), {}), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(journal_), {}), 1);
+
+  engine_starts(dest);
+  EXPECT_FALSE(fs::exists(folder_ / "report.pdf"));
+  finish(kReport, "report.pdf", true, "%PDF whole");
+  EXPECT_EQ(read_file(folder_ / "report.pdf"), "%PDF whole");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), {}), 1) << "the download's folder stays";
+  EXPECT_TRUE(fs::is_empty(journal_));
 }
 
 TEST_F(Downloads, ReservationsHoldUntilTheLastDownloadOfTheirUrlEnds) {
-  // The placeholders are removed here to show that the registry alone keeps the names taken.
+  // Nothing is on disk under these names: the registry alone keeps them taken.
   auto first = request(kNotes, "a.txt");
-  fs::remove(folder_ / "a.txt");
   auto second = request(kNotes, "a.txt");
-  fs::remove(folder_ / "a (1).txt");
   auto other = request(kReport, "a.txt");
-  fs::remove(folder_ / "a (2).txt");
   EXPECT_EQ(first, "a.txt");
   EXPECT_EQ(second, "a (1).txt");
   EXPECT_EQ(other, "a (2).txt");
@@ -118,13 +187,15 @@ TEST_F(Downloads, ReservationsHoldUntilTheLastDownloadOfTheirUrlEnds) {
         (std::vector<std::string>{(folder_ / "a.txt").string(), (folder_ / "a (1).txt").string()}));
   }
 
-  // One of two downloads of a URL ends: both of its names stay reserved.
+  // One of two downloads of a URL ends (its file is taken away at once): both of its names stay
+  // reserved.
   finish(kNotes, "a.txt", true);
+  fs::remove(folder_ / "a.txt");
   EXPECT_EQ(request(kReport, "a.txt"), "a (3).txt");
-  fs::remove(folder_ / "a (3).txt");
 
   // The last one ends: both names are free again, the other URL's stay.
   finish(kNotes, "a (1).txt", true);
+  fs::remove(folder_ / "a (1).txt");
   EXPECT_EQ(state_->active_downloads.lock()->count(std::string(kNotes)), 0u);
   EXPECT_EQ(request(kReport, "a.txt"), "a.txt");
   EXPECT_EQ(state_->active_downloads.lock()->at(std::string(kReport)).in_flight, 3u);
@@ -137,38 +208,50 @@ TEST_F(Downloads, ADanglingSymbolicLinkTakesItsName) {
   EXPECT_FALSE(fs::exists(home_ / "nowhere")) << "the link was followed";
 }
 
-TEST_F(Downloads, TheEnginesPartialFilesBesideANameTakeIt) {
-  write_file(folder_ / "a.txt.wkdownload", "user");
-  write_file(folder_ / "a (1).txt.wkdownload~", "user");
-  EXPECT_EQ(request(kNotes, "a.txt"), "a (2).txt");
-}
-
 TEST_F(Downloads, AFileOfAnotherNameInTheWayIsNeverTouched) {
   write_file(folder_ / "report.pdf", "the user's report");
   fs::create_directory(folder_ / "report (1).pdf");
   EXPECT_EQ(request(kReport, "report.pdf"), "report (2).pdf");
+  ::testing::internal::CaptureStderr();
   finish(kReport, "report (2).pdf", false);
+  (void)::testing::internal::GetCapturedStderr();
   EXPECT_EQ(read_file(folder_ / "report.pdf"), "the user's report");
   EXPECT_TRUE(fs::is_directory(folder_ / "report (1).pdf"));
 }
 
-// A failed download removes its own empty placeholder, and nothing that stands there instead.
-TEST_F(Downloads, AFailureRemovesOnlyTheProgramsOwnFile) {
-  ASSERT_EQ(request(kNotes, "a.txt"), "a.txt");
-  finish(kNotes, "a.txt", false);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(folder_ / "a.txt")));
+// A file that another program put under the reserved name while the download ran stays as it is;
+// the download takes the next name that is free of files and reservations.
+TEST_F(Downloads, AFinishedFileReplacesNothingThatTookItsNameMeanwhile) {
+  ASSERT_EQ(request(kReport, "report.pdf"), "report.pdf");
+  ASSERT_EQ(request(kNotes, "report.pdf"), "report (1).pdf");
+  write_file(folder_ / "report.pdf", "another program's");
+  finish(kReport, "report.pdf", true, "the download");
+  EXPECT_EQ(read_file(folder_ / "report.pdf"), "another program's");
+  EXPECT_EQ(read_file(folder_ / "report (2).pdf"), "the download");
+  EXPECT_FALSE(fs::exists(folder_ / "report (1).pdf")) << "reserved for the other download";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(destination("report.pdf"))));
+}
 
-  // The engine deleted the placeholder and the user put a file of that name there meanwhile.
+// A failed download leaves nothing of its own, and files of the user's with the engine's names
+// beside the chosen name stay.
+TEST_F(Downloads, AFailureRemovesOnlyWhatTheDownloadLeft) {
+  write_file(folder_ / "a.txt.wkdownload", "the user's");
   ASSERT_EQ(request(kNotes, "a.txt"), "a.txt");
-  fs::remove(folder_ / "a.txt");
-  write_file(folder_ / "a.txt", "");
+  engine_starts(destination("a.txt"));
+  ::testing::internal::CaptureStderr();
   finish(kNotes, "a.txt", false);
-  EXPECT_TRUE(fs::exists(folder_ / "a.txt")) << "a file the program did not create was removed";
+  (void)::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(snapshot(folder_),
+            (std::map<std::string, std::string>{{"a.txt.wkdownload", "the user's"}}));
+  EXPECT_TRUE(fs::is_empty(journal_));
 
   // A finished that names a path the program never handed out removes nothing.
   write_file(folder_ / "b.txt", "");
   ASSERT_EQ(request(kNotes, "c.txt"), "c.txt");
-  finish(kNotes, "b.txt", false);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(
+      handle_download_finished(*state_, parsed(kNotes), (folder_ / "b.txt").string(), false));
+  (void)::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(fs::exists(folder_ / "b.txt"));
   EXPECT_EQ(registry_size(), 0u);
 }
@@ -183,7 +266,7 @@ TEST_F(Downloads, TheFailureLineIsWrittenOncePerFailedDownload) {
   // Also for a URL without entry, which leaves the registry alone; success writes nothing.
   ASSERT_TRUE(request(kReport, "r.pdf"));
   ::testing::internal::CaptureStderr();
-  finish(kNotes, "a.txt", false);
+  EXPECT_TRUE(handle_download_finished(*state_, parsed(kNotes), destination("a.txt"), false));
   finish(kReport, "r.pdf", true);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Vellumo could not complete a download.\n");
   EXPECT_EQ(registry_size(), 0u);
@@ -210,21 +293,20 @@ TEST_P(Refused, NothingWrittenNothingSaid) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refused,
-    ::testing::Values(
-        RefusalCase{"other_site", "https://example.org/r.pdf", "https://example.org/r.pdf",
-                    "r.pdf"},
-        RefusalCase{"redirected_to_other_site", std::string(kReport),
-                    "https://files.example.org/r.pdf", "r.pdf"},
-        RefusalCase{"browser_only_path", "https://app.vellumo.example/partners/ticketdealer/f",
-                    "https://app.vellumo.example/partners/ticketdealer/f", "f"},
-        RefusalCase{"credentials", "https://u:p@app.vellumo.example/f.txt",
-                    "https://u:p@app.vellumo.example/f.txt", "f.txt"},
-        RefusalCase{"blob", "blob:https://app.vellumo.example/0a1b",
-                    "blob:https://app.vellumo.example/0a1b", "f.txt"},
-        RefusalCase{"data", "data:text/plain,hi", "data:text/plain,hi", "f.txt"},
-        RefusalCase{"ends_in_dot_dot", std::string(kReport), std::string(kReport), "/tmp/x/.."},
-        RefusalCase{"root", std::string(kReport), std::string(kReport), "/"},
-        RefusalCase{"empty", std::string(kReport), std::string(kReport), ""}),
+    ::testing::Values(RefusalCase{"other_site", "https://example.org/r.pdf",
+                                  "https://example.org/r.pdf", "r.pdf"},
+                      RefusalCase{"redirected_to_other_site", std::string(kReport),
+                                  "https://files.example.org/r.pdf", "r.pdf"},
+                      RefusalCase{"browser_only_path",
+                                  "https://app.vellumo.example/partners/ticketdealer/f",
+                                  "https://app.vellumo.example/partners/ticketdealer/f", "f"},
+                      RefusalCase{"credentials", "https://u:p@app.vellumo.example/f.txt",
+                                  "https://u:p@app.vellumo.example/f.txt", "f.txt"},
+                      RefusalCase{"blob", "blob:https://app.vellumo.example/0a1b",
+                                  "blob:https://app.vellumo.example/0a1b", "f.txt"},
+                      RefusalCase{"data", "data:text/plain,hi", "data:text/plain,hi", "f.txt"},
+                      RefusalCase{"no_name_in_proposal_or_address", std::string(kService) + "/",
+                                  std::string(kService) + "/", ".."}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(Downloads, WithoutAResponseAddressNothingIsAccepted) {
@@ -240,18 +322,35 @@ TEST_F(Downloads, AHostileProposalLandsInsideTheFolderUnderItsLastComponent) {
   EXPECT_EQ(request(kReport, "a\x01\x1f b.txt"), "a\x01\x1f b.txt");
 }
 
-TEST_F(Downloads, ANameTooLongForTheFileSystemFailsTheDownload) {
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(request(kReport, std::string(300, 'x') + ".pdf"), std::nullopt);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Vellumo could not complete a download.\n");
-  EXPECT_TRUE(fs::is_empty(folder_));
-  EXPECT_EQ(registry_size(), 0u);
+// A name without a file in it (made of dots, or none at all) is taken from where the file is
+// served, as the engine names a nameless download.
+TEST_F(Downloads, ANameOfDotsOnlyIsTakenFromTheFilesAddress) {
+  const std::string served = std::string(kService) + "/files/dots-only";
+  for (std::string_view proposed : {"", "..", "....", "/tmp/x/.."}) {
+    SCOPED_TRACE(proposed);
+    state_ = make_state();  // no reservation of the round before
+    EXPECT_EQ(request(kReport, proposed, served), "dots-only");
+  }
+}
+
+// The engine's partial file beside a long name still fits in the folder: the name is cut.
+TEST_F(Downloads, ALongNameIsCutToFitTheEnginesPartialFile) {
+  auto name = request(kReport, std::string(300, 'x') + ".pdf");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(*name, std::string(240, 'x') + ".pdf");
+  const std::string partial = destination(*name) + ".wkdownload";
+  int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  EXPECT_GE(fd, 0) << partial << ": " << std::strerror(errno);
+  if (fd >= 0)
+    ::close(fd);
+  finish(kReport, *name, true);
+  EXPECT_TRUE(fs::is_regular_file(folder_ / *name));
 }
 
 TEST_F(Downloads, AMissingDownloadsFolderIsCreated) {
   fs::remove(folder_);
   EXPECT_EQ(request(kReport, "report.pdf"), "report.pdf");
-  EXPECT_TRUE(fs::is_regular_file(folder_ / "report.pdf"));
+  EXPECT_TRUE(fs::is_directory(folder_));
 }
 
 TEST_F(Downloads, ADownloadsFolderThatCannotBeCreatedFailsTheDownload) {
@@ -281,18 +380,45 @@ TEST_P(Folder, FromHomeOrTheAccount) {
 INSTANTIATE_TEST_SUITE_P(
     Homes, Folder,
     ::testing::Values(
-        FolderCase{"home", {"/home/u", "/home/acct"}, "/home/u/Downloads"},
-        FolderCase{"home_with_slash", {"/home/u/", std::nullopt}, "/home/u/Downloads"},
-        FolderCase{"empty_home_uses_account", {"", "/home/acct"}, "/home/acct/Downloads"},
-        FolderCase{"unset_home_uses_account", {std::nullopt, "/home/acct"}, "/home/acct/Downloads"},
-        FolderCase{"relative_home", {"home/u", "/home/acct"}, std::nullopt},
-        FolderCase{"unset_home_no_account", {std::nullopt, std::nullopt}, std::nullopt},
-        FolderCase{"relative_account", {std::nullopt, "acct"}, std::nullopt}),
+        FolderCase{"home", {"/home/u", "/home/acct", std::nullopt}, "/home/u/Downloads"},
+        FolderCase{
+            "home_with_slash", {"/home/u/", std::nullopt, std::nullopt}, "/home/u/Downloads"},
+        FolderCase{
+            "empty_home_uses_account", {"", "/home/acct", std::nullopt}, "/home/acct/Downloads"},
+        FolderCase{"unset_home_uses_account",
+                   {std::nullopt, "/home/acct", std::nullopt},
+                   "/home/acct/Downloads"},
+        FolderCase{"relative_home", {"home/u", "/home/acct", std::nullopt}, std::nullopt},
+        FolderCase{
+            "unset_home_no_account", {std::nullopt, std::nullopt, std::nullopt}, std::nullopt},
+        FolderCase{"relative_account", {std::nullopt, "acct", std::nullopt}, std::nullopt}),
+    [](const auto& info) { return info.param.name; });
+
+// ---- where running downloads are recorded ----
+
+class Journal : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(Journal, InTheApplicationsDataFolder) {
+  EXPECT_EQ(download_journal_folder(GetParam().home, "de.vellumo.desktop"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Homes, Journal,
+    ::testing::Values(FolderCase{"data_home",
+                                 {"/home/u", std::nullopt, "/data"},
+                                 "/data/de.vellumo.desktop/unfinished-downloads"},
+                      FolderCase{"relative_data_home_ignored",
+                                 {"/home/u", std::nullopt, "data"},
+                                 "/home/u/.local/share/de.vellumo.desktop/unfinished-downloads"},
+                      FolderCase{"unset_data_home",
+                                 {std::nullopt, "/home/acct", std::nullopt},
+                                 "/home/acct/.local/share/de.vellumo.desktop/unfinished-downloads"},
+                      FolderCase{"no_absolute_base", {"home/u", std::nullopt, ""}, std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(Downloads, NoDownloadsFolderRefusesEachAttemptWithItsLine) {
-  for (const HomeSources& home :
-       {HomeSources{"relative/home", std::nullopt}, HomeSources{std::nullopt, std::nullopt}}) {
+  for (const HomeSources& home : {HomeSources{"relative/home", std::nullopt, std::nullopt},
+                                  HomeSources{std::nullopt, std::nullopt, std::nullopt}}) {
     DownloadRequest r{parsed(kReport), parsed(kReport), "report.pdf"};
     std::string destination = "report.pdf";
     ::testing::internal::CaptureStderr();
@@ -304,6 +430,48 @@ TEST_F(Downloads, NoDownloadsFolderRefusesEachAttemptWithItsLine) {
   }
   EXPECT_TRUE(fs::is_empty(folder_));
   EXPECT_EQ(registry_size(), 0u);
+}
+
+// ---- after a hard kill ----
+
+// A run ends in the middle of two downloads without a word (SIGKILL): the next start removes their
+// folders and records. A folder of the same look that is not one recorded, and a recorded folder
+// that was replaced by another one of the same name, are the user's and stay.
+TEST_F(Downloads, TheNextStartClearsWhatAHardKillLeftAndNothingElse) {
+  ASSERT_EQ(request(kReport, "report.pdf"), "report.pdf");
+  ASSERT_EQ(request(kNotes, "a.txt"), "a.txt");
+  engine_starts(destination("report.pdf"));
+  engine_starts(destination("a.txt"));
+  // Moved away, not removed, so that the new folder cannot get the old one's inode number.
+  const fs::path replaced = fs::path(destination("a.txt")).parent_path();
+  fs::rename(replaced, home_ / "moved-away");
+  fs::create_directory(replaced);
+  write_file(replaced / "a.txt", "the user's");
+  fs::create_directory(folder_ / ".vellumo-download-mine");
+  write_file(folder_ / ".vellumo-download-mine" / "report.pdf", "the user's");
+  const auto users = snapshot(folder_);
+  state_.reset();  // the end of the run: nothing is finished, every record is let go
+
+  clear_interrupted_downloads(journal_.string());
+  std::map<std::string, std::string> expected;
+  for (const auto& [name, content] : users) {
+    if (!name.starts_with(fs::path(destination("report.pdf")).parent_path().filename().string()))
+      expected[name] = content;
+  }
+  EXPECT_EQ(snapshot(folder_), expected);
+  EXPECT_TRUE(fs::is_empty(journal_));
+}
+
+// A download that another running instance has under way keeps its folder and record.
+TEST_F(Downloads, TheNextStartLeavesARunningDownloadAlone) {
+  ASSERT_EQ(request(kReport, "report.pdf"), "report.pdf");
+  engine_starts(destination("report.pdf"));
+  const auto before = snapshot(folder_);
+  clear_interrupted_downloads(journal_.string());
+  EXPECT_EQ(snapshot(folder_), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(journal_), {}), 1);
+  finish(kReport, "report.pdf", true);
+  EXPECT_EQ(snapshot(folder_), (std::map<std::string, std::string>{{"report.pdf", "the file"}}));
 }
 
 TEST(DownloadsDeathTest, ABrokenRegistryLockStopsWithItsName) {

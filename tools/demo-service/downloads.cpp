@@ -1,6 +1,7 @@
 #include "downloads.h"
 
 #include <array>
+#include <string>
 
 #include "pages.h"
 
@@ -15,30 +16,66 @@ constexpr std::string_view kPdfBody =
     "trailer << /Root 1 0 R >>\n"
     "%%EOF\n";
 
+// A document title of ordinary length in CJK script: "Q" and 82 times U+6587, 251 bytes with
+// ".pdf" in UTF-8. The name fits in a folder entry, but not with the engine's partial suffix.
+constexpr std::string_view kCjkCharacter = "\xE6\x96\x87";
+constexpr std::string_view kCjkCharacterEncoded = "%E6%96%87";
+constexpr int kLongTitleCharacters = 82;
+// What is left of the title beside ".pdf" within 244 bytes, cut between two characters.
+constexpr int kKeptTitleCharacters = 79;
+
+std::string repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i)
+    out += text;
+  return out;
+}
+
 // The umlaut name is sent twice on purpose: an ASCII fallback in filename= and the real name in
 // filename*=, which a client must prefer.
-constexpr std::array kFiles{
-    DownloadFile{paths::kReportPdf, "application/pdf", "attachment; filename=\"report.pdf\"",
-                 "report.pdf", kPdfBody},
-    DownloadFile{paths::kNotesTxt, "text/plain; charset=utf-8",
-                 "attachment; filename=\"notes.txt\"", "notes.txt",
-                 "Notizen aus dem Demo-Dienst.\n"},
-    DownloadFile{paths::kUmlautFile, "text/plain; charset=utf-8",
-                 "attachment; filename=\"Bericht ueber Maerz 2024.txt\"; "
-                 "filename*=UTF-8''Bericht%20%C3%BCber%20M%C3%A4rz%202024.txt",
-                 "Bericht \xC3\xBC"
-                 "ber M\xC3\xA4rz 2024.txt",
-                 "Bericht \xC3\xBC"
-                 "ber M\xC3\xA4rz.\n"},
-    DownloadFile{paths::kHostileFile, "text/plain; charset=utf-8",
-                 "attachment; filename=\"../../etc/passwd\"", "passwd",
-                 "Diese Datei darf nur im Download-Ordner landen.\n"},
-};
+const std::array<DownloadFile, 7>& files() {
+  static const std::string long_disposition = "attachment; filename*=UTF-8''Q" +
+                                              repeated(kCjkCharacterEncoded, kLongTitleCharacters) +
+                                              ".pdf";
+  static const std::string long_name = "Q" + repeated(kCjkCharacter, kKeptTitleCharacters) + ".pdf";
+  static const std::array kFiles{
+      DownloadFile{paths::kReportPdf, "application/pdf", "attachment; filename=\"report.pdf\"",
+                   "report.pdf", kPdfBody},
+      DownloadFile{paths::kNotesTxt, "text/plain; charset=utf-8",
+                   "attachment; filename=\"notes.txt\"", "notes.txt",
+                   "Notizen aus dem Demo-Dienst.\n"},
+      DownloadFile{paths::kUmlautFile, "text/plain; charset=utf-8",
+                   "attachment; filename=\"Bericht ueber Maerz 2024.txt\"; "
+                   "filename*=UTF-8''Bericht%20%C3%BCber%20M%C3%A4rz%202024.txt",
+                   "Bericht \xC3\xBC"
+                   "ber M\xC3\xA4rz 2024.txt",
+                   "Bericht \xC3\xBC"
+                   "ber M\xC3\xA4rz.\n"},
+      DownloadFile{paths::kHostileFile, "text/plain; charset=utf-8",
+                   "attachment; filename=\"../../etc/passwd\"", "passwd",
+                   "Diese Datei darf nur im Download-Ordner landen.\n"},
+      // No file name: the client names it after the last segment of its address.
+      DownloadFile{paths::kNamelessFile, "text/plain; charset=utf-8", "attachment", "nameless",
+                   "Eine Datei ohne Namen.\n"},
+      // A name of dots only, which no file can have: named as if it had none.
+      DownloadFile{paths::kDotsFile, "text/plain; charset=utf-8", "attachment; filename=\"....\"",
+                   "dots-only", "Eine Datei, deren Name nur aus Punkten besteht.\n"},
+      DownloadFile{paths::kLongNameFile, "application/pdf", long_disposition, long_name, kPdfBody},
+  };
+  return kFiles;
+}
 
 }  // namespace
 
 std::span<const DownloadFile> download_files() {
-  return kFiles;
+  return files();
+}
+
+std::string stalled_file_head() {
+  std::string head;
+  while (head.size() < 16 * 1024)
+    head += "Erster Teil, sofort gesendet.\n";
+  return head;
 }
 
 std::string large_file_block() {
@@ -49,7 +86,7 @@ std::string large_file_block() {
 }
 
 const DownloadFile* find_download(std::string_view path) {
-  for (const DownloadFile& f : kFiles) {
+  for (const DownloadFile& f : files()) {
     if (f.path == path) {
       return &f;
     }

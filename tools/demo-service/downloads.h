@@ -16,7 +16,7 @@ struct DownloadFile {
   std::string_view body;
 };
 
-// Every file served under /files/ except /files/slow.txt, which is streamed (see routes.h).
+// Every file served under /files/ except those streamed below (see routes.h).
 std::span<const DownloadFile> download_files();
 // The entry for `path`, or nullptr.
 const DownloadFile* find_download(std::string_view path);
@@ -30,6 +30,13 @@ inline constexpr std::string_view kSlowFileTail = "Zweiter Teil, nach der Wartez
 // /files/broken.txt: the first part, then the connection closes.
 inline constexpr std::string_view kBrokenFileName = "broken.txt";
 inline constexpr std::string_view kBrokenFileHead = "Erster Teil, dann bricht die Verbindung ab.\n";
+
+// /files/stalled.txt?ms=N: a first part larger than what the engine buffers before it names a
+// destination goes out at once, the rest only after the delay that the query asks for: a download
+// that is under way, its destination named, for that long.
+inline constexpr std::string_view kStalledFileName = "stalled.txt";
+inline constexpr std::string_view kStalledFileTail = "Der Rest, nach der Wartezeit.\n";
+std::string stalled_file_head();
 
 // /files/large.bin?mb=N: N times one MiB of this byte pattern, at most kLargeFileCapMiB.
 inline constexpr std::string_view kLargeFileName = "large.bin";

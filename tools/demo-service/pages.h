@@ -58,12 +58,17 @@ inline constexpr std::string_view kReportPdf = "/files/report.pdf";
 inline constexpr std::string_view kNotesTxt = "/files/notes.txt";
 inline constexpr std::string_view kUmlautFile = "/files/umlaut-name";
 inline constexpr std::string_view kHostileFile = "/files/hostile-name";
-inline constexpr std::string_view kSlowFile = "/files/slow.txt";  // ?ms=N: body completes late
+inline constexpr std::string_view kNamelessFile = "/files/nameless";   // names no file
+inline constexpr std::string_view kDotsFile = "/files/dots-only";      // filename="...."
+inline constexpr std::string_view kLongNameFile = "/files/long-name";  // 251 bytes of name
+inline constexpr std::string_view kSlowFile = "/files/slow.txt";       // ?ms=N: body completes late
 // ?ms=N: the first part, then after N ms the connection is closed before the body is complete.
 inline constexpr std::string_view kBrokenFile = "/files/broken.txt";
 // 302 to kNotesTxt on the other site (the service's port on the other loopback name).
 inline constexpr std::string_view kElsewhereFile = "/files/elsewhere.txt";
 inline constexpr std::string_view kLargeFile = "/files/large.bin";  // ?mb=N MiB (default 200)
+// ?ms=N: a first part beyond the engine's buffer at once, the rest after N ms.
+inline constexpr std::string_view kStalledFile = "/files/stalled.txt";
 // Reads and then writes one localStorage item on load, and reports what it read (kStorage): what
 // a page kept in the client's website storage on an earlier run.
 inline constexpr std::string_view kStorage = "/dashboard/storage";
@@ -230,6 +235,10 @@ inline constexpr Block kRedirectedDownload = layout::grid(1, 4);
 inline constexpr Block kBlobDownload = layout::grid(0, 5);
 inline constexpr Block kDataDownload = layout::grid(1, 5);
 inline constexpr Block kLargeFile = layout::grid(0, 6);  // paths::kLargeFile?mb=200
+inline constexpr Block kNamelessFile = layout::grid(1, 6);
+inline constexpr Block kDotsFile = layout::grid(0, 7);
+inline constexpr Block kLongNameFile = layout::grid(1, 7);
+inline constexpr Block kStalledFile = layout::grid(0, 8);  // paths::kStalledFile?ms=8000
 }  // namespace downloads_page
 
 // The same service under the other loopback name (localhost for 127.0.0.1 and the reverse): a

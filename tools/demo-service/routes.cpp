@@ -210,6 +210,18 @@ Reply broken_download(std::string_view query) {
   return r;
 }
 
+Reply stalled_download(std::string_view query) {
+  Reply r;
+  r.content_type = "text/plain; charset=utf-8";
+  const std::string head = stalled_file_head();
+  r.body = head + std::string(kStalledFileTail);
+  r.headers.emplace_back("Content-Disposition",
+                         "attachment; filename=\"" + std::string(kStalledFileName) + "\"");
+  r.early_bytes = head.size();
+  r.rest_delay = requested_delay(query);
+  return r;
+}
+
 Reply large_download(std::string_view query) {
   std::size_t mib = kLargeFileDefaultMiB;
   if (auto mb = form_value(query, "mb")) {
@@ -351,6 +363,9 @@ Reply answer(const RecordedRequest& request, SessionTable& sessions, std::string
   }
   if (path == paths::kBrokenFile) {
     return broken_download(request.query);
+  }
+  if (path == paths::kStalledFile) {
+    return stalled_download(request.query);
   }
   if (path == paths::kLargeFile) {
     return large_download(request.query);

@@ -1,6 +1,6 @@
 #pragma once
-// Percent-encoding and -decoding with the URL Standard's encode sets. Internal to the URL parser;
-// pure, any thread.
+// Percent-encoding and -decoding with the URL Standard's encode sets, for the URL parser (and the
+// download names taken from a path); pure, any thread.
 
 #include <string>
 #include <string_view>

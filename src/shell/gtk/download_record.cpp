@@ -31,9 +31,9 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
     return TRUE;
   }
   d.path = chosen->path;
-  // Without overwrite the engine fails on an existing file and then deletes it; with it, it
-  // replaces the file. Only the product's own empty placeholder may be replaced.
-  webkit_download_set_allow_overwrite(download, chosen->own_placeholder ? TRUE : FALSE);
+  // Never over an existing file: the engine then fails the download instead (and deletes what it
+  // found, which is why the destination must be a path nobody else can hold).
+  webkit_download_set_allow_overwrite(download, FALSE);
   webkit_download_set_destination(download, chosen->path.c_str());
   return TRUE;
 }

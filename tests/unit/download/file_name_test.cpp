@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/download/file_name.h"
+#include "core/url/utf8.h"
 
 namespace vellumo::download {
 namespace {
@@ -61,6 +62,95 @@ TEST(Variants, LargeNumbersAreWrittenInFull) {
   EXPECT_EQ(numbered_name(parts, 1000), "report (1000).pdf");
   EXPECT_EQ(numbered_name(parts, 2147483647), "report (2147483647).pdf");
 }
+
+// ---- every candidate fits beside the engine's partial file ----
+
+std::string times(std::string_view text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i)
+    out += text;
+  return out;
+}
+
+constexpr std::string_view kCjk = "\xE6\x96\x87";  // one character, three bytes
+constexpr std::string_view kUmlaut = "\xC3\xA4";   // two bytes
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+struct FitCase {
+  std::string name;
+  std::string file_name;
+  std::int32_t n;  // 0: the first candidate
+  std::string expected;
+};
+
+class Fits : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(Fits, WithinTheEntryLimitWithTheEnginesSuffix) {
+  const FitCase& c = GetParam();
+  const std::string got =
+      c.n == 0 ? first_candidate(c.file_name) : numbered_name(split_file_name(c.file_name), c.n);
+  EXPECT_EQ(got, c.expected);
+  EXPECT_LE(got.size() + kEnginePartialSuffix.size(), kNameMax);
+  EXPECT_TRUE(url::is_valid_utf8(got)) << "cut inside a character";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LongNames, Fits,
+    ::testing::Values(
+        FitCase{"longest_name_kept", times("x", 240) + ".pdf", 0, times("x", 240) + ".pdf"},
+        FitCase{"one_byte_too_long", times("x", 241) + ".pdf", 0, times("x", 240) + ".pdf"},
+        FitCase{"variant_of_the_longest_name", times("x", 240) + ".pdf", 1,
+                times("x", 236) + " (1).pdf"},
+        FitCase{"cjk_title", times(kCjk, 82) + ".pdf", 0, times(kCjk, 80) + ".pdf"},
+        FitCase{"cjk_title_variant_cut_between_characters", times(kCjk, 82) + ".pdf", 1,
+                times(kCjk, 78) + " (1).pdf"},
+        FitCase{"largest_number", times(kCjk, 82) + ".pdf", 2147483647,
+                times(kCjk, 75) + " (2147483647).pdf"},
+        FitCase{"no_extension", times(kUmlaut, 150), 0, times(kUmlaut, 122)},
+        FitCase{"no_extension_variant", times(kUmlaut, 150), 1, times(kUmlaut, 120) + " (1)"},
+        FitCase{"invalid_utf8_becomes_text_first", times("\xFF", 250) + ".txt", 0,
+                times(kReplacement, 80) + ".txt"},
+        FitCase{"extension_leaving_no_room_is_cut_with_the_stem", "a." + times("x", 250), 1,
+                "a." + times("x", 238) + " (1)"}),
+    [](const auto& info) { return info.param.name; });
+
+// ---- the file name of a download ----
+
+struct DownloadNameCase {
+  std::string name;
+  std::string proposed;
+  std::string path;  // of the address that serves the file
+  std::optional<std::string> expected;
+};
+
+class DownloadName : public ::testing::TestWithParam<DownloadNameCase> {};
+
+TEST_P(DownloadName, FromTheProposalElseFromTheAddress) {
+  auto u = url::parse("https://app.vellumo.example" + GetParam().path);
+  ASSERT_TRUE(u) << GetParam().path;
+  EXPECT_EQ(download_file_name(GetParam().proposed, *u), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DownloadName,
+    ::testing::Values(
+        DownloadNameCase{"proposed", "/home/u/Downloads/report.pdf", "/files/x", "report.pdf"},
+        DownloadNameCase{"three_dots_and_more_is_a_name", "a...", "/files/x", "a..."},
+        DownloadNameCase{"nameless", "", "/files/nameless", "nameless"},
+        DownloadNameCase{"two_dots", "..", "/files/dots", "dots"},
+        DownloadNameCase{"four_dots", "....", "/files/dots", "dots"},
+        DownloadNameCase{"one_dot", ".", "/files/dots", "dots"},
+        DownloadNameCase{"ends_in_dot_dot", "/tmp/x/..", "/files/dots", "dots"},
+        DownloadNameCase{"root", "/", "/files/dots", "dots"},
+        DownloadNameCase{"one_trailing_slash_skipped", "", "/files/", "files"},
+        DownloadNameCase{"two_trailing_slashes", "", "/files//", std::nullopt},
+        DownloadNameCase{"root_address", "", "/", std::nullopt},
+        DownloadNameCase{"address_of_dots", "", "/files/%2E%2E%2E", std::nullopt},
+        DownloadNameCase{"outer_dots_dropped", "", "/files/.hidden.", "hidden"},
+        DownloadNameCase{"percent_decoded", "", "/files/r%C3%A4%20x.pdf?a=b", "r\xC3\xA4 x.pdf"},
+        DownloadNameCase{"encoded_slash", "", "/files/a%2Fb", "b"},
+        DownloadNameCase{"invalid_utf8", "", "/files/bad%FF", "bad\xEF\xBF\xBD"}),
+    [](const auto& info) { return info.param.name; });
 
 // ---- the file name of a proposed destination ----
 
