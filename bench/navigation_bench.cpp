@@ -1,0 +1,158 @@
+// What the page's navigate reports cost each navigation over a long session: a web view moves
+// itself from page to page with location.href (each move a new session-history entry, as a
+// person working in the service makes them), once with the engine's navigation API and the
+// client's listener (as the client's windows run) and once without, alternately, in fresh views of
+// one process against the demo service on loopback. Prints the median time from one page's load
+// to the next for the first moves and for the last, per run and per way.
+//
+//   xvfb-run -a navigation_bench [--moves N] [--runs R]
+//
+// Main thread only, but for the demo service's own thread.
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "demo_service.h"
+#include "shell/gtk/frame_reports.h"
+#include "shell/gtk/gobject_ptr.h"
+
+namespace {
+
+using vellumo::shell::gtk::GObjectPtr;
+using vellumo::shell::gtk::SignalConnection;
+using Clock = std::chrono::steady_clock;
+
+// A small page that moves on to the next number right after its load event.
+constexpr const char* kPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>n</title>
+</head><body><p id="n"></p><script>
+const n = Number(new URLSearchParams(location.search).get('n') || 0);
+document.getElementById('n').textContent = n;
+window.addEventListener('load', () => setTimeout(() => { location.href = '?n=' + (n + 1); }, 0));
+</script></body></html>
+)";
+
+struct Run {
+  int moves = 0;
+  std::vector<Clock::time_point> loads;
+  GMainLoop* loop = nullptr;
+};
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* run = static_cast<Run*>(data);
+  if (event != WEBKIT_LOAD_FINISHED)
+    return;
+  run->loads.push_back(Clock::now());
+  if (static_cast<int>(run->loads.size()) > run->moves) {
+    webkit_web_view_stop_loading(view);
+    g_main_loop_quit(run->loop);
+  }
+}
+
+gboolean on_timeout(gpointer loop) {
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
+  return G_SOURCE_REMOVE;
+}
+
+double median_ms(std::vector<double> v) {
+  if (v.empty())
+    return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Runs one view through `moves` moves; the time of every load, or fewer when it stalled.
+std::vector<Clock::time_point> run_once(const std::string& url, bool reports, int moves) {
+  auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  if (reports && !vellumo::shell::gtk::install_frame_listener(settings.get(), content.get())) {
+    std::fprintf(stderr, "this engine has no navigation API\n");
+    std::exit(1);
+  }
+  GtkWidget* window = gtk_window_new();
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings.get(),
+                                            "user-content-manager", content.get(), nullptr));
+  gtk_window_set_child(GTK_WINDOW(window), view);
+  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+  gtk_window_present(GTK_WINDOW(window));
+
+  Run run;
+  run.moves = moves;
+  run.loop = g_main_loop_new(nullptr, FALSE);
+  {
+    SignalConnection loads(view, "load-changed", G_CALLBACK(on_load_changed), &run);
+    guint deadline =
+        g_timeout_add_seconds(static_cast<guint>(30 + moves / 5), on_timeout, run.loop);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());
+    g_main_loop_run(run.loop);
+    if (static_cast<int>(run.loads.size()) <= moves)
+      std::fprintf(stderr, "stalled after %zu loads\n", run.loads.size());
+    else
+      g_source_remove(deadline);
+  }
+  g_main_loop_unref(run.loop);
+  gtk_window_destroy(GTK_WINDOW(window));
+  return run.loads;
+}
+
+// Milliseconds from each load to the next, for moves [from, to).
+std::vector<double> gaps(const std::vector<Clock::time_point>& loads, int from, int to) {
+  std::vector<double> out;
+  for (int i = std::max(from, 1); i < to && i < static_cast<int>(loads.size()); ++i) {
+    out.push_back(std::chrono::duration<double, std::milli>(loads[i] - loads[i - 1]).count());
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int moves = 300;
+  int runs = 3;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--moves") == 0)
+      moves = std::max(60, std::atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--runs") == 0)
+      runs = std::max(1, std::atoi(argv[i + 1]));
+  }
+  gtk_init();
+  auto service = vellumo::demo::DemoService::start({});
+  if (!service) {
+    std::fprintf(stderr, "demo service: %s\n", service.error().message.c_str());
+    return 1;
+  }
+  (*service)->set_page_override("/bench", kPage);
+  const std::string url = (*service)->origin() + "/bench?n=0";
+
+  const int window = 50;  // moves per median
+  std::vector<double> first[2], last[2];
+  std::printf("%d moves per view; medians of the first and the last %d moves, in ms\n", moves,
+              window);
+  for (int r = 0; r < runs; ++r) {
+    for (int way = 0; way < 2; ++way) {
+      const bool reports = way == 1;
+      auto loads = run_once(url, reports, moves);
+      double a = median_ms(gaps(loads, 1, window + 1));
+      double b = median_ms(gaps(loads, moves - window + 1, moves + 1));
+      first[way].push_back(a);
+      last[way].push_back(b);
+      std::printf("run %d %-12s first %6.2f  last %6.2f\n", r + 1,
+                  reports ? "reports on" : "reports off", a, b);
+      std::fflush(stdout);
+    }
+  }
+  for (int way = 0; way < 2; ++way) {
+    std::printf("median %-12s first %6.2f  last %6.2f\n", way == 1 ? "reports on" : "reports off",
+                median_ms(first[way]), median_ms(last[way]));
+  }
+  return 0;
+}
