@@ -223,13 +223,6 @@ void VellumoNavigationDelegate::did_finish(shell::NativeWebView& view) {
     inner->did_finish(view);
 }
 
-void VellumoNavigationDelegate::action_did_become_download(
-    shell::NativeWebView& view, const shell::NavigationAction& action,
-    std::shared_ptr<shell::DownloadHandle> download) {
-  if (auto inner = inner_.lock())
-    inner->action_did_become_download(view, action, std::move(download));
-}
-
 void VellumoNavigationDelegate::response_did_become_download(
     shell::NativeWebView& view, const shell::NavigationResponse& response,
     std::shared_ptr<shell::DownloadHandle> download) {

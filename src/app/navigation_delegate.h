@@ -56,8 +56,6 @@ class VellumoNavigationDelegate final : public shell::NavigationDelegate {
                                   shell::DecisionHandler decide) override;
   void did_commit(shell::NativeWebView& view) override;
   void did_finish(shell::NativeWebView& view) override;
-  void action_did_become_download(shell::NativeWebView& view, const shell::NavigationAction& action,
-                                  std::shared_ptr<shell::DownloadHandle> download) override;
   void response_did_become_download(shell::NativeWebView& view,
                                     const shell::NavigationResponse& response,
                                     std::shared_ptr<shell::DownloadHandle> download) override;

@@ -93,8 +93,6 @@ class NavigationDelegate {
                                           DecisionHandler decide) = 0;
   virtual void did_commit(NativeWebView& view) = 0;
   virtual void did_finish(NativeWebView& view) = 0;
-  virtual void action_did_become_download(NativeWebView& view, const NavigationAction& action,
-                                          std::shared_ptr<DownloadHandle> download) = 0;
   virtual void response_did_become_download(NativeWebView& view, const NavigationResponse& response,
                                             std::shared_ptr<DownloadHandle> download) = 0;
   // The shell's own delegate ignores these three; a delegate installed in front of it may act.

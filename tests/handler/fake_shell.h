@@ -38,10 +38,6 @@ class RecordingDelegate final : public shell::NavigationDelegate {
   }
   void did_commit(shell::NativeWebView&) override { calls.push_back("commit"); }
   void did_finish(shell::NativeWebView&) override { calls.push_back("finish"); }
-  void action_did_become_download(shell::NativeWebView&, const shell::NavigationAction&,
-                                  std::shared_ptr<shell::DownloadHandle>) override {
-    calls.push_back("action download");
-  }
   void response_did_become_download(shell::NativeWebView&, const shell::NavigationResponse&,
                                     std::shared_ptr<shell::DownloadHandle>) override {
     calls.push_back("response download");

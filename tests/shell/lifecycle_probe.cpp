@@ -40,10 +40,6 @@ class CountingDelegate final : public shell::NavigationDelegate {
   }
   void did_commit(shell::NativeWebView&) override { ++calls; }
   void did_finish(shell::NativeWebView&) override { ++calls; }
-  void action_did_become_download(shell::NativeWebView&, const shell::NavigationAction&,
-                                  std::shared_ptr<shell::DownloadHandle>) override {
-    ++calls;
-  }
   void response_did_become_download(shell::NativeWebView&, const shell::NavigationResponse&,
                                     std::shared_ptr<shell::DownloadHandle>) override {
     ++calls;

@@ -23,10 +23,6 @@ class InnerDelegate final : public NavigationDelegate {
   }
   void did_commit(NativeWebView&) override { page_load(PageLoadPhase::Started); }
   void did_finish(NativeWebView&) override { page_load(PageLoadPhase::Finished); }
-  void action_did_become_download(NativeWebView&, const NavigationAction&,
-                                  std::shared_ptr<DownloadHandle> download) override {
-    claim(download);
-  }
   void response_did_become_download(NativeWebView&, const NavigationResponse&,
                                     std::shared_ptr<DownloadHandle> download) override {
     claim(download);
