@@ -1,7 +1,8 @@
-// Website data of the client's own, kept across runs as a browser keeps it, and the end of the
+// Website data of the client's own, kept across runs as a browser keeps it in owner-only folders,
+// or in memory for the run where HOME and the XDG folders give no usable place; and the end of the
 // program when the session or a terminal asks it to stop. Observed from outside: the cookies the
-// service receives after a restart with the same HOME, the folders in that HOME, the exit status,
-// the processes left in the client's process group.
+// service receives after a restart with the same HOME, the folders in that HOME and their modes,
+// standard error, the exit status, the processes left in the client's process group.
 
 #include <signal.h>
 #include <string.h>
@@ -251,6 +252,13 @@ TEST_P(StartWhereWebsiteDataGoes, StartsAndKeepsDataWhereItMay) {
   const StartCase& c = GetParam();
   // The session's data home, also the default below its home folder.
   const fs::path data_folder = session_->home() / ".local" / "share" / application_id();
+  for (const std::string& change : c.env) {
+    if (change.find('=') == std::string::npos) {
+      EXPECT_TRUE(std::none_of(session_->env().begin(), session_->env().end(),
+                               [&](const std::string& e) { return e.starts_with(change + "="); }))
+          << change << " is still set";
+    }
+  }
   if (c.data_folder_of_another_user) {
     ASSERT_EQ(::geteuid(), 0u) << "giving a folder to another user needs root";
     fs::create_directories(data_folder);
