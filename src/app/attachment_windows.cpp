@@ -1,11 +1,10 @@
 #include "app/attachment_windows.h"
 
-#include <cstdio>
-
 #include "app/fatal.h"
 #include "app/system_browser.h"
 #include "app/window_factory.h"
 #include "core/policy/link_class.h"
+#include "core/support/error_line.h"
 
 namespace vellumo::app {
 
@@ -42,8 +41,7 @@ void open_attachment_window(const std::weak_ptr<shell::AppHandle>& app, SharedSt
   auto window = build_window(std::move(state), shell, kAttachmentPrefix + std::to_string(number),
                              std::move(url));
   if (!window) {
-    std::fprintf(stderr, "Vellumo could not open the attachment window: %s\n",
-                 window.error().message.c_str());
+    write_error_line("Vellumo could not open the attachment window: " + window.error().message);
   }
 }
 

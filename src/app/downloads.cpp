@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,15 +15,13 @@
 
 #include "core/download/file_name.h"
 #include "core/policy/link_class.h"
+#include "core/support/error_line.h"
 
 namespace vellumo::app {
 namespace {
 
 void write_line(std::string_view text) {
-  std::string line(text);
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  write_error_line(text);
 }
 
 std::string join(const std::string& folder, std::string_view name) {

@@ -3,7 +3,6 @@
 #include <pthread.h>
 
 #include <chrono>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -18,6 +17,7 @@
 #include "app/lifecycle.h"
 #include "app/second_instance.h"
 #include "core/config/generated_context.h"
+#include "core/support/error_line.h"
 #include "core/url/url.h"
 
 namespace vellumo::app {
@@ -28,7 +28,7 @@ constexpr std::size_t kContextStack = 8u * 1024u * 1024u;
 constexpr std::chrono::milliseconds kWorkerGrace{2000};
 
 void error_line(const std::string& text) {
-  std::fprintf(stderr, "Error: %s\n", text.c_str());
+  write_error_line("Error: " + text);
 }
 
 // The generated configuration is built on a thread of its own with an 8 MiB stack; the entry waits
@@ -117,9 +117,8 @@ int run_entry(const EntryOptions& options, shell::Platform& platform) {
 
   auto context = build_context_on_thread();
   if (!context) {
-    std::fprintf(stderr, "the generated application context failed during creation: %s\n",
-                 context.error().message.c_str());
-    std::fflush(stderr);
+    write_error_line("the generated application context failed during creation: " +
+                     context.error().message);
     std::_Exit(101);
   }
   state->download_journal = download_journal_folder(read_home_sources(), context->identifier);
@@ -141,7 +140,7 @@ int run_entry(const EntryOptions& options, shell::Platform& platform) {
   (void)wait_for_workers(kWorkerGrace);
   app.value().reset();
   if (!ran) {
-    std::fprintf(stderr, "Failed to setup app: %s\n", ran.error().message.c_str());
+    write_error_line("Failed to setup app: " + ran.error().message);
     return 101;
   }
   return *ran;

@@ -1,20 +1,17 @@
 #include "app/fatal.h"
 
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <string>
 #include <system_error>
 #include <thread>
+
+#include "core/support/error_line.h"
 
 namespace vellumo::app {
 
 void fatal_stop(std::string_view message) {
-  std::string line(message);
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  write_error_line(message);
   std::_Exit(101);
 }
 

@@ -1,12 +1,12 @@
 #include "app/navigation_delegate.h"
 
-#include <cstdio>
 #include <optional>
 
 #include "app/error_page.h"
 #include "app/system_browser.h"
 #include "core/policy/load_failure.h"
 #include "core/policy/navigation_rule.h"
+#include "core/support/error_line.h"
 
 namespace vellumo::app {
 
@@ -85,7 +85,7 @@ policy::Frame known_frame(bool main_frame) {
 }
 
 void report(const char* prefix, const std::string& reason) {
-  std::fprintf(stderr, "%s%s\n", prefix, reason.c_str());
+  write_error_line(std::string(prefix) + reason);
 }
 
 // Decisions go to the inner delegate, which gives the final answer; with the inner delegate gone

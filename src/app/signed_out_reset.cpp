@@ -1,9 +1,8 @@
 #include "app/signed_out_reset.h"
 
-#include <cstdio>
-
 #include "app/fatal.h"
 #include "app/window_factory.h"
+#include "core/support/error_line.h"
 
 namespace vellumo::app {
 
@@ -67,8 +66,7 @@ void reset_main_window(shell::AppHandle& app, const SharedState& state, shell::W
   const bool main_still_there = app.get_window(kMainLabel) != nullptr;
   auto session = state->main_session.lock();
   if (session::release_failed_reset(*session) && main_still_there) {
-    std::fprintf(stderr, "Vellumo could not reset the signed-out window: %s\n",
-                 destroyed.error().message.c_str());
+    write_error_line("Vellumo could not reset the signed-out window: " + destroyed.error().message);
   }
 }
 
@@ -119,8 +117,7 @@ void reopen_signed_out_window(const std::weak_ptr<shell::AppHandle>& app, Shared
     built = build_window(state, shell, kMainLabel, std::move(reopen.url));
   session::end_reopen(*state->main_session.lock());
   if (!built) {
-    std::fprintf(stderr, "Vellumo could not reopen the signed-out window: %s\n",
-                 built.error().message.c_str());
+    write_error_line("Vellumo could not reopen the signed-out window: " + built.error().message);
     if (shell && !shell->get_window(kMainLabel))
       shell->exit(1);
     return;

@@ -1,9 +1,9 @@
 #include "app/system_browser.h"
 
-#include <cstdio>
 #include <string>
 
 #include "app/fatal.h"
+#include "core/support/error_line.h"
 
 namespace vellumo::app {
 
@@ -14,11 +14,8 @@ void open_in_system_browser(std::weak_ptr<shell::AppHandle> app, const url::Url&
       return;
     Result<void> opened = shell->open_with_default_handler(text);
     shell.reset();
-    if (!opened) {
-      std::string line =
-          "Vellumo could not open the system browser: " + opened.error().message + "\n";
-      std::fwrite(line.data(), 1, line.size(), stderr);
-    }
+    if (!opened)
+      write_error_line("Vellumo could not open the system browser: " + opened.error().message);
   });
 }
 

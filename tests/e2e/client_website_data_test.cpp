@@ -1,11 +1,13 @@
-// Website data of the client's own, kept across runs as a browser keeps it, and the end of the
+// Website data of the client's own, kept across runs as a browser keeps it in owner-only folders,
+// or in memory for the run where HOME and the XDG folders give no usable place; and the end of the
 // program when the session or a terminal asks it to stop. Observed from outside: the cookies the
-// service receives after a restart with the same HOME, the folders in that HOME, the exit status,
-// the processes left in the client's process group.
+// service receives after a restart with the same HOME, the folders in that HOME and their modes,
+// standard error, the exit status, the processes left in the client's process group.
 
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -57,8 +60,9 @@ class WebsiteDataTest : public ClientTest {
     return std::nullopt;
   }
 
-  // The website data folders exist under the application's own name, owner-only, and no folder of
-  // the engine's default session, which every program on the engine shares, does.
+  // The website data folders exist under the application's own name, owner-only, the cookie store
+  // in them (once there is one) too, and no folder of the engine's default session, which every
+  // program on the engine shares, does.
   void expect_own_folders_only() {
     ASSERT_FALSE(data_home().empty());
     ASSERT_FALSE(cache_home().empty());
@@ -68,6 +72,11 @@ class WebsiteDataTest : public ClientTest {
       ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder << ": " << strerror(errno);
       EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
       EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+    }
+    const fs::path cookies = data_home() / application_id() / "cookies.sqlite";
+    struct stat st {};
+    if (::lstat(cookies.c_str(), &st) == 0) {
+      EXPECT_EQ(st.st_mode & 07777, 0600u) << cookies;
     }
     // The engine names its default folders after itself ("webkitgtk", "webkitgtk-6.0").
     for (const fs::path& base : {data_home(), cache_home()}) {
@@ -172,6 +181,23 @@ TEST_F(WebsiteDataTest, LocalStorageSurvivesASigtermAndARestart) {
   ASSERT_NO_FATAL_FAILURE(expect_own_folders_only());
 }
 
+// Folders left readable by others (made by hand, by a copy, by an older client) are owner-only
+// after the next start, and so is the cookie store that holds the sign-in.
+TEST_F(WebsiteDataTest, ExistingFoldersAndTheCookieStoreBecomeOwnerOnly) {
+  const fs::path data = data_home() / application_id();
+  const fs::path cache = cache_home() / application_id();
+  fs::create_directories(data);
+  fs::create_directories(cache);
+  ASSERT_TRUE(write_file(data / "cookies.sqlite", ""));
+  ASSERT_EQ(::chmod(data.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(cache.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod((data / "cookies.sqlite").c_str(), 0644), 0);
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard"));
+  ASSERT_NO_FATAL_FAILURE(expect_own_folders_only());
+  EXPECT_TRUE(fs::exists(data / "cookies.sqlite"));
+}
+
 // The windows carry the application id as their X11 class, the name the desktop entry has, so
 // that a desktop groups them under the launcher's icon.
 TEST_F(WebsiteDataTest, WindowsCarryTheApplicationIdAsTheirClass) {
@@ -182,42 +208,133 @@ TEST_F(WebsiteDataTest, WindowsCarryTheApplicationIdAsTheirClass) {
   EXPECT_NE(xprop->out.find("\"" + application_id() + "\""), std::string::npos) << xprop->out;
 }
 
-struct UnusableDataHome {
+// ---- where website data can be kept ----
+
+constexpr std::string_view kInMemoryLine = "Vellumo keeps website data in memory for this run: ";
+
+struct StartCase {
   const char* name;
-  // The value of XDG_DATA_HOME, with "ROOT" standing for the session's folder.
-  const char* data_home;
-  friend void PrintTo(const UnusableDataHome& c, std::ostream* os) { *os << c.data_home; }
+  // Changes to the session's environment; "NAME" alone removes NAME.
+  Environment env = {};
+  // The application's data folder exists before the start and belongs to another user.
+  bool data_folder_of_another_user = false;
+  // The client does not start: one "Error: " line and status 1.
+  bool refuses = false;
+  // The start of its one standard-error line, or "" for none.
+  std::string line = {};
+  // Website data lands in the session's data folder; otherwise nowhere below the session.
+  bool keeps_data = true;
+  friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class WithoutItsDataFolder : public ::testing::TestWithParam<UnusableDataHome> {};
+class StartWhereWebsiteDataGoes : public WebsiteDataTest,
+                                  public ::testing::WithParamInterface<StartCase> {
+ protected:
+  void configure_session(SessionOptions& options) override { options.extra_env = GetParam().env; }
 
-// Without a folder of its own for website data the client does not start at all, rather than keep
-// the user's sign-in somewhere else or nowhere: one "Error: " line, status 1, like any failed
-// start.
-TEST_P(WithoutItsDataFolder, OneErrorLineAndStatus1) {
-  SessionOptions options;
-  options.name = current_test_name();
-  auto session = Session::start(options);
-  ASSERT_TRUE(session) << session.error().message;
-  const fs::path blocker = (*session)->root() / "a-file";
-  ASSERT_TRUE(write_file(blocker, "not a folder\n"));
-  std::string data_home = GetParam().data_home;
-  if (data_home.starts_with("ROOT"))
-    data_home = (*session)->root().string() + data_home.substr(4);
-  auto client = (*session)->launch("client", {VELLUMO_E2E_CLIENT}, {"XDG_DATA_HOME=" + data_home});
-  ASSERT_TRUE(client) << client.error().message;
-  auto exit = (*client)->wait_exit(30s);
-  ASSERT_TRUE(exit) << "the client did not end";
-  EXPECT_TRUE(exit->exited_with(1)) << describe(*exit);
-  const std::string err = (*client)->stderr_text();
-  EXPECT_EQ(err.rfind("Error: ", 0), 0u) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  // Every folder named by the application id below the session, wherever a relative base put it.
+  std::vector<fs::path> own_folders() const {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(session_->root(), ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->path().filename() == application_id())
+        out.push_back(it->path());
+    }
+    return out;
+  }
+};
+
+// A home or XDG folder that is relative or unusable does not stop the client: XDG values that are
+// not absolute are ignored, and without any absolute folder the run keeps its website data in
+// memory and says so once. Only a folder of another user's stops the start.
+TEST_P(StartWhereWebsiteDataGoes, StartsAndKeepsDataWhereItMay) {
+  const StartCase& c = GetParam();
+  // The session's data home, also the default below its home folder.
+  const fs::path data_folder = session_->home() / ".local" / "share" / application_id();
+  for (const std::string& change : c.env) {
+    if (change.find('=') == std::string::npos) {
+      EXPECT_TRUE(std::none_of(session_->env().begin(), session_->env().end(),
+                               [&](const std::string& e) { return e.starts_with(change + "="); }))
+          << change << " is still set";
+    }
+  }
+  if (c.data_folder_of_another_user) {
+    ASSERT_EQ(::geteuid(), 0u) << "giving a folder to another user needs root";
+    fs::create_directories(data_folder);
+    ASSERT_EQ(::chown(data_folder.c_str(), 65534, 65534), 0) << strerror(errno);
+  }
+  if (c.refuses) {
+    auto client = session_->launch("client", {VELLUMO_E2E_CLIENT});
+    ASSERT_TRUE(client) << client.error().message;
+    auto exit = (*client)->wait_exit(30s);
+    ASSERT_TRUE(exit) << "the client did not end";
+    EXPECT_TRUE(exit->exited_with(1)) << describe(*exit);
+    const std::string err = (*client)->stderr_text();
+    EXPECT_EQ(err.rfind("Error: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(fs::is_empty(data_folder));
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard"));
+  const std::string err = client_stderr();
+  if (c.line.empty()) {
+    EXPECT_EQ(err, "");
+  } else {
+    EXPECT_EQ(err.rfind(c.line, 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+  const std::vector<fs::path> folders = own_folders();
+  if (c.keeps_data) {
+    EXPECT_TRUE(fs::is_directory(data_folder)) << data_folder;
+  } else {
+    EXPECT_TRUE(folders.empty()) << folders.front();
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(DataHomes, WithoutItsDataFolder,
-                         ::testing::Values(UnusableDataHome{"BelowAFile", "ROOT/a-file/share"},
-                                           UnusableDataHome{"Relative", "relative/share"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Environments, StartWhereWebsiteDataGoes,
+    ::testing::Values(StartCase{.name = "RelativeHomeWithoutXdgFolders",
+                                .env = {"HOME=relative/home", "XDG_DATA_HOME", "XDG_CACHE_HOME"},
+                                .line = std::string(kInMemoryLine) +
+                                        "the home folder is not an absolute path: relative/home\n",
+                                .keeps_data = false},
+                      StartCase{.name = "RelativeXdgDataHome",
+                                .env = {"XDG_DATA_HOME=relative/share"}},
+                      StartCase{.name = "XdgDataHomeBelowAFile",
+                                .env = {"XDG_DATA_HOME=/dev/null/share"},
+                                .line = std::string(kInMemoryLine) + "cannot use /dev/null/share/",
+                                .keeps_data = false},
+                      StartCase{.name = "EmptyHome", .env = {"HOME="}},
+                      StartCase{.name = "NoHome", .env = {"HOME"}},
+                      StartCase{.name = "DataFolderOfAnotherUser",
+                                .data_folder_of_another_user = true,
+                                .refuses = true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class WithoutAnAbsoluteHome : public WebsiteDataTest {
+ protected:
+  void configure_session(SessionOptions& options) override {
+    options.extra_env = {"HOME=relative/home", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
+  }
+};
+
+// Without an absolute home folder the downloads have no folder either: a download is refused with
+// its own line, after the one about website data, while the client goes on.
+TEST_F(WithoutAnAbsoluteHome, ADownloadSaysThereIsNoDownloadsFolder) {
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_NO_FATAL_FAILURE(click_block(demo::colours::kDashboard, demo::dashboard_page::kDownloads));
+  ASSERT_TRUE(wait_for_page(demo::colours::kDownloads, "downloads"));
+  ASSERT_NO_FATAL_FAILURE(click_block(demo::colours::kDownloads, demo::downloads_page::kNotesTxt));
+  const std::string no_folder = "Vellumo could not find the Downloads folder.\n";
+  EXPECT_TRUE(poll_until([&] { return client_stderr().ends_with(no_folder); }, kPageTimeout, 100ms))
+      << client_stderr();
+  EXPECT_EQ(client_stderr(), std::string(kInMemoryLine) +
+                                 "the home folder is not an absolute path: relative/home\n" +
+                                 no_folder);
+  EXPECT_TRUE(fs::is_empty(session_->downloads()));
+}
 
 struct SignalCase {
   const char* name;

@@ -1,8 +1,8 @@
 #include "shell/gtk/app_core.h"
 
-#include <future>
 #include <optional>
 
+#include "core/support/error_line.h"
 #include "shell/gtk/about_dialog.h"
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/download_record.h"
@@ -17,49 +17,15 @@
 
 namespace vellumo::shell::gtk {
 
-namespace {
-
-// Queued for the main thread; dropping it unrun (the loop has ended) tells a waiter so.
-struct PostedTask {
-  AppCore* core = nullptr;
-  GSource* source = nullptr;
-  std::function<void()> task;
-};
-
-// The outcome of a task another thread waits for: ran, or dropped unrun.
-class Completion {
- public:
-  std::future<bool> outcome() { return promise_.get_future(); }
-  void ran() {
-    settled_ = true;
-    promise_.set_value(true);
-  }
-  ~Completion() {
-    if (!settled_)
-      promise_.set_value(false);
-  }
-
- private:
-  std::promise<bool> promise_;
-  bool settled_ = false;
-};
-
-Error ended() {
-  return Error{"application has ended"};
-}
-
-}  // namespace
-
 AppCore::AppCore(ShellConfig config, AppBuilder builder,
                  std::shared_ptr<ExitOnSignals> exit_on_signals)
     : config_(std::move(config)),
       builder_(std::move(builder)),
-      main_thread_(std::this_thread::get_id()),
       exit_on_signals_(std::move(exit_on_signals)) {}
 
 AppCore::~AppCore() {
   exit_on_signals_->clear_target();
-  close_task_queue();
+  tasks_.close();
 }
 
 Result<std::shared_ptr<AppCore>> AppCore::create(ShellConfig config, AppBuilder builder,
@@ -143,7 +109,11 @@ Result<void> AppCore::start(std::vector<std::string> args) {
   auto session = make_network_session(id);
   if (!session)
     return fail(session.error());
-  network_session_ = std::move(session).value();
+  network_session_ = std::move(session->session);
+  if (session->in_memory_because) {
+    write_error_line(config_.product_name +
+                     " keeps website data in memory for this run: " + *session->in_memory_because);
+  }
   signals_.emplace_back(network_session_.get(), "download-started", G_CALLBACK(on_download_started),
                         this);
   register_asset_scheme(config_);
@@ -203,7 +173,7 @@ Result<int> AppCore::run(RunEventHandler on_event) {
   // Later launches no longer wait for this instance: they find its place free and start anew.
   instance_.reset();
   bus_name_.reset();
-  close_task_queue();
+  tasks_.close();
   // Windows still open are destroyed before the event handler goes away.
   for (auto& [id, r] : windows_) {
     if (!r->destroyed)
@@ -322,71 +292,15 @@ std::shared_ptr<WebView> AppCore::get_web_view(const std::string& label) const {
 }
 
 bool AppCore::is_main_thread() const {
-  return std::this_thread::get_id() == main_thread_;
-}
-
-gboolean AppCore::run_posted(gpointer data) {
-  auto* posted = static_cast<PostedTask*>(data);
-  {
-    std::lock_guard<std::mutex> lock(posted->core->tasks_mutex_);
-    if (posted->core->queued_.erase(posted->source) > 0)
-      g_source_unref(posted->source);
-  }
-  posted->task();
-  return G_SOURCE_REMOVE;
+  return tasks_.is_main_thread();
 }
 
 Result<void> AppCore::post(std::function<void()> task) {
-  std::lock_guard<std::mutex> lock(tasks_mutex_);
-  if (tasks_closed_)
-    return fail(ended());
-  auto* posted = new PostedTask{this, g_idle_source_new(), std::move(task)};
-  g_source_set_priority(posted->source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(posted->source, &AppCore::run_posted, posted,
-                        [](gpointer p) { delete static_cast<PostedTask*>(p); });
-  // The creation reference stays in queued_ until the task runs or the queue is closed.
-  queued_.insert(posted->source);
-  g_source_attach(posted->source, nullptr);
-  return Ok{};
-}
-
-void AppCore::close_task_queue() {
-  std::set<GSource*> dropped;
-  {
-    std::lock_guard<std::mutex> lock(tasks_mutex_);
-    tasks_closed_ = true;
-    dropped.swap(queued_);
-  }
-  // Destroying a source frees its task, and with it a waiter's completion: the waiter returns.
-  for (GSource* source : dropped) {
-    g_source_destroy(source);
-    g_source_unref(source);
-  }
+  return tasks_.post(std::move(task));
 }
 
 Result<void> AppCore::run_on_main_and_wait(std::function<void()> task) {
-  if (is_main_thread()) {
-    {
-      std::lock_guard<std::mutex> lock(tasks_mutex_);
-      if (tasks_closed_)
-        return fail(ended());
-    }
-    task();
-    return Ok{};
-  }
-  auto completion = std::make_shared<Completion>();
-  std::future<bool> outcome = completion->outcome();
-  Result<void> posted = post([task = std::move(task), completion] {
-    task();
-    completion->ran();
-  });
-  if (!posted)
-    return posted;
-  // The task's captures, the completion among them, are released on the main thread either way.
-  completion.reset();
-  if (!outcome.get())
-    return fail(ended());
-  return Ok{};
+  return tasks_.run_and_wait(std::move(task));
 }
 
 Result<void> AppCore::open_with_default_handler(const std::string& url) {

@@ -9,12 +9,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
-#include <thread>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/main_thread_queue.h"
 #include "shell/gtk/rendering.h"
 #include "shell/gtk/signals.h"
 #include "shell/platform.h"
@@ -75,10 +73,7 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   Result<void> start(std::vector<std::string> args);
   Result<void> install_menu();
   bool has_visible_windows() const;
-  // Ends main-thread tasks: later posts fail, and queued ones are dropped so that waiters return.
-  void close_task_queue();
   Result<std::shared_ptr<Window>> build_window_on_main(WindowSpec spec);
-  static gboolean run_posted(gpointer task);
   static void on_window_removed(GtkApplication* app, GtkWindow* window, gpointer self);
   void window_destroyed(WindowRecord& record);
   static void on_activate(GApplication* app, gpointer self);
@@ -88,7 +83,8 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   ShellConfig config_;
   AppliedRendering rendering_;
   AppBuilder builder_;
-  std::thread::id main_thread_;
+  // Closed when the event loop has ended, before windows and the engine's parts go.
+  MainThreadQueue tasks_;
   GObjectPtr<GtkApplication> app_;
   GObjectPtr<WebKitNetworkSession> network_session_;
   std::shared_ptr<ExitOnSignals> exit_on_signals_;
@@ -108,10 +104,6 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   std::unique_ptr<BusName> bus_name_;
   std::unique_ptr<InstalledMenuBar> menu_;
   GObjectPtr<GtkWindow> about_;  // made on first use
-
-  std::mutex tasks_mutex_;  // guards the two below; any thread
-  bool tasks_closed_ = false;
-  std::set<GSource*> queued_;  // one reference each, until the task runs or is dropped
 };
 
 }  // namespace vellumo::shell::gtk

@@ -1,57 +1,152 @@
 #include "shell/gtk/website_data.h"
 
+#include <fcntl.h>
 #include <glib/gstdio.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace vellumo::shell::gtk {
 namespace {
 
 // Cookies, storage and caches of a signed-in service are the user's alone: other users of the
 // machine may not even list them.
-constexpr int kOwnerOnly = 0700;
+constexpr mode_t kOwnerOnly = 0700;
 
-Result<void> make_folder(const std::string& path) {
-  if (g_mkdir_with_parents(path.c_str(), kOwnerOnly) != 0) {
-    return fail(Error{"cannot create " + path + ": " + std::strerror(errno)});
-  }
-  return Ok{};
+std::optional<std::string> variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+bool set(const std::optional<std::string>& value) {
+  return value && !value->empty();
+}
+
+// One base directory: the XDG variable if it is absolute, else `below_home` in the home folder.
+Result<std::string> base_directory(const std::optional<std::string>& xdg_value,
+                                   const std::optional<std::string>& home, const char* below_home) {
+  if (set(xdg_value) && g_path_is_absolute(xdg_value->c_str()))
+    return *xdg_value;
+  if (!home)
+    return fail(Error{"there is no home folder"});
+  if (!g_path_is_absolute(home->c_str()))
+    return fail(Error{"the home folder is not an absolute path: " + *home});
+  g_autofree char* joined = g_build_filename(home->c_str(), below_home, nullptr);
+  return std::string(joined);
+}
+
+Unexpected<FolderError> folder_error(const std::string& path, int error) {
+  return fail(FolderError{.message = "cannot use " + path + ": " + std::strerror(error)});
 }
 
 }  // namespace
 
-Result<WebsiteDataFolders> website_data_folders(const std::string& identifier) {
-  const char* data_home = g_get_user_data_dir();
-  const char* cache_home = g_get_user_cache_dir();
-  // A relative base would put the data wherever the program happens to be started.
-  for (const char* base : {data_home, cache_home}) {
-    if (!g_path_is_absolute(base))
-      return fail(Error{std::string("the user's XDG base directory is not absolute: ") + base});
-  }
-  g_autofree char* data = g_build_filename(data_home, identifier.c_str(), nullptr);
-  g_autofree char* cache = g_build_filename(cache_home, identifier.c_str(), nullptr);
+BaseDirSources read_base_dir_sources() {
+  BaseDirSources out;
+  out.home = variable("HOME");
+  out.data_home = variable("XDG_DATA_HOME");
+  out.cache_home = variable("XDG_CACHE_HOME");
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  struct passwd record {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &record, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr && found->pw_dir != nullptr)
+    out.account_home = found->pw_dir;
+  return out;
+}
+
+Result<WebsiteDataFolders> website_data_folders(const BaseDirSources& sources,
+                                                const std::string& identifier) {
+  std::optional<std::string> home;
+  if (set(sources.home))
+    home = sources.home;
+  else if (set(sources.account_home))
+    home = sources.account_home;
+  Result<std::string> data_base = base_directory(sources.data_home, home, ".local/share");
+  if (!data_base)
+    return fail(data_base.error());
+  Result<std::string> cache_base = base_directory(sources.cache_home, home, ".cache");
+  if (!cache_base)
+    return fail(cache_base.error());
+  g_autofree char* data = g_build_filename(data_base->c_str(), identifier.c_str(), nullptr);
+  g_autofree char* cache = g_build_filename(cache_base->c_str(), identifier.c_str(), nullptr);
   return WebsiteDataFolders{.data = data, .cache = cache};
 }
 
-Result<GObjectPtr<WebKitNetworkSession>> make_network_session(const std::string& identifier) {
-  Result<WebsiteDataFolders> folders = website_data_folders(identifier);
-  if (!folders)
-    return fail(folders.error());
-  for (const std::string& folder : {folders->data, folders->cache}) {
-    if (Result<void> made = make_folder(folder); !made)
-      return fail(made.error());
+Result<void, FolderError> make_private_folder(const std::string& path) {
+  // Missing parents are made owner-only as well; existing ones are the user's business.
+  if (g_mkdir_with_parents(path.c_str(), kOwnerOnly) != 0)
+    return folder_error(path, errno);
+  // The checks and the change go through one descriptor, so that they concern the same folder even
+  // if the name is replaced meanwhile.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return folder_error(path, errno);
+  struct stat st {};
+  Result<void, FolderError> out = Ok{};
+  if (::fstat(fd, &st) != 0) {
+    out = folder_error(path, errno);
+  } else if (st.st_uid != ::geteuid()) {
+    out = fail(FolderError{
+        .other_owner = true,
+        .message = path + " belongs to another user (uid " + std::to_string(st.st_uid) + ")"});
+  } else if ((st.st_mode & 07777) != kOwnerOnly && ::fchmod(fd, kOwnerOnly) != 0) {
+    out = folder_error(path, errno);
   }
+  ::close(fd);
+  return out;
+}
+
+void make_private_cookie_store(const std::string& path) {
+  // O_NOFOLLOW: a symbolic link there was put by the user, and its target is theirs to set.
+  // O_NONBLOCK: a FIFO under the name must not hang the start.
+  const int fd =
+      ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+      (st.st_mode & 077) != 0)
+    (void)::fchmod(fd, st.st_mode & 0700);
+  ::close(fd);
+}
+
+Result<NetworkSession> make_network_session(const std::string& identifier) {
+  // Kept in memory, the engine writes nothing of the service to disk, and the user signs in again
+  // next time; better than not starting, or than keeping a sign-in where others may read it.
+  auto in_memory = [](std::string because) {
+    return NetworkSession{
+        .session = GObjectPtr<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral()),
+        .in_memory_because = std::move(because)};
+  };
+  Result<WebsiteDataFolders> folders = website_data_folders(read_base_dir_sources(), identifier);
+  if (!folders)
+    return in_memory(folders.error().message);
+  for (const std::string& folder : {folders->data, folders->cache}) {
+    Result<void, FolderError> made = make_private_folder(folder);
+    if (made.ok())
+      continue;
+    if (made.error().other_owner)
+      return fail(Error{made.error().message});
+    return in_memory(made.error().message);
+  }
+  g_autofree char* cookies = g_build_filename(folders->data.c_str(), "cookies.sqlite", nullptr);
+  make_private_cookie_store(cookies);
   auto session = GObjectPtr<WebKitNetworkSession>::adopt(
       webkit_network_session_new(folders->data.c_str(), folders->cache.c_str()));
   // Without a persistent store the engine keeps every cookie in memory only, so a sign-in that the
   // service meant to last ends with the process. Session cookies still end with it: the store keeps
   // only cookies with an expiry.
-  g_autofree char* cookies = g_build_filename(folders->data.c_str(), "cookies.sqlite", nullptr);
   webkit_cookie_manager_set_persistent_storage(
       webkit_network_session_get_cookie_manager(session.get()), cookies,
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  return session;
+  return NetworkSession{.session = std::move(session)};
 }
 
 }  // namespace vellumo::shell::gtk

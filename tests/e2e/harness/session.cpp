@@ -208,9 +208,11 @@ fs::path fake_browser_path() {
 
 Environment merge_environment(Environment base, const Environment& overrides) {
   for (const auto& entry : overrides) {
-    auto name = entry.substr(0, entry.find('=') + 1);
+    const auto equals = entry.find('=');
+    const std::string name = entry.substr(0, equals) + "=";
     std::erase_if(base, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
-    base.push_back(entry);
+    if (equals != std::string::npos)
+      base.push_back(entry);
   }
   return base;
 }

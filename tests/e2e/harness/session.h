@@ -31,7 +31,8 @@ struct SessionOptions {
   // Wider than the client's 1320-pixel main window: GTK clamps a window's default size to the
   // monitor.
   std::string screen = "1600x1200x24";
-  // Added to (or replacing) the session's environment for every program it launches.
+  // Added to (or replacing) the session's environment for every program it launches; "NAME"
+  // without "=" removes NAME.
   Environment extra_env;
   std::chrono::milliseconds start_timeout = std::chrono::seconds(15);
   // Run openbox on the display, as a desktop would: windows get frames, can be minimized, and
@@ -100,7 +101,8 @@ class Session {
   mutable std::vector<pid_t> tool_groups_;
 };
 
-// Replaces or adds NAME=value entries of `base` by those of `overrides`.
+// Replaces or adds NAME=value entries of `base` by those of `overrides`; an entry NAME without "="
+// removes NAME.
 Environment merge_environment(Environment base, const Environment& overrides);
 
 // The fake default browser executable that sessions register.
