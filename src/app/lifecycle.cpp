@@ -34,8 +34,6 @@ void handle_run_event(const SharedState& state, const std::shared_ptr<shell::App
       if (event.window_label == kMainLabel)
         handle_main_window_destroyed(state, app);
       return;
-    case shell::RunEventKind::Ready:
-      return;
   }
 }
 

@@ -78,10 +78,10 @@ struct ViewNotice {
 };
 
 // Run events delivered to the run-event handler on the main thread.
-enum class RunEventKind { Ready, ExitRequested, WindowDestroyed, Reopen };
+enum class RunEventKind { ExitRequested, WindowDestroyed, Reopen };
 
 struct RunEvent {
-  RunEventKind kind = RunEventKind::Ready;
+  RunEventKind kind = RunEventKind::ExitRequested;
   std::optional<int> exit_code;      // ExitRequested: absent when the last window closed
   std::string window_label;          // WindowDestroyed
   bool has_visible_windows = false;  // Reopen

@@ -210,9 +210,6 @@ void AppCore::on_activate(GApplication*, gpointer self) {
       return;
     }
   }
-  RunEvent ready;
-  ready.kind = RunEventKind::Ready;
-  core->emit(ready);
 }
 
 void AppCore::emit(const RunEvent& event) {
