@@ -265,9 +265,13 @@ TEST_P(PageFirstKeyTest, ThePageSeesTheKeyBeforeTheMenu) {
 
   from = service_->requests().size();
   ASSERT_TRUE(press_keys(*session_, window_, {c.key}));
-  EXPECT_EQ(wait_for_report(std::string(demo::report_kinds::kKey), from, nullptr), c.key)
-      << "the page did not see the key";
   const bool inbox = c.key == "ctrl+1";
+  // A window that the key closes may take the page's report with it, before it was sent; the
+  // page's sight of the key is shown by the other cases.
+  if (c.page_keeps || inbox) {
+    EXPECT_EQ(wait_for_report(std::string(demo::report_kinds::kKey), from, nullptr), c.key)
+        << "the page did not see the key";
+  }
   if (c.page_keeps) {
     std::this_thread::sleep_for(2s);
     EXPECT_FALSE(service_->wait_for_request("GET", kDashboardPath, 0ms, from))

@@ -233,12 +233,15 @@ class StartWhereWebsiteDataGoes : public WebsiteDataTest,
   void configure_session(SessionOptions& options) override { options.extra_env = GetParam().env; }
 
   // Every folder named by the application id below the session, wherever a relative base put it.
+  // Folders named for the application anywhere in the session but for the runtime folder, where
+  // the single-instance claim lives whatever becomes of website data.
   std::vector<fs::path> own_folders() const {
+    const fs::path runtime = environment_value(*session_, "XDG_RUNTIME_DIR");
     std::vector<fs::path> out;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(session_->root(), ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->path().filename() == application_id())
+      if (it->path().filename() == application_id() && it->path().parent_path() != runtime)
         out.push_back(it->path());
     }
     return out;

@@ -94,6 +94,7 @@ class SourceId {
     if (id_ != 0)
       g_source_remove(id_);
   }
+  explicit operator bool() const { return id_ != 0; }
   // The source is ending on its own (its callback returns G_SOURCE_REMOVE): nothing to remove.
   void release() { id_ = 0; }
 

@@ -19,6 +19,8 @@
 #include <thread>
 #include <utility>
 
+#include "shell/gtk/gobject_ptr.h"
+
 namespace vellumo::shell::gtk {
 namespace {
 
@@ -33,28 +35,6 @@ constexpr int kBacklog = 16;
 // ago), or may be going away; how long that launch pauses before it tries both again.
 constexpr std::chrono::milliseconds kRetryPause{20};
 constexpr mode_t kOwnerOnly = 0700;
-
-// A GLib source id with an owner: removed when the owner goes.
-class SourceId {
- public:
-  SourceId() = default;
-  explicit SourceId(guint id) : id_(id) {}
-  SourceId(SourceId&& o) noexcept : id_(std::exchange(o.id_, 0)) {}
-  SourceId& operator=(SourceId&& o) noexcept {
-    std::swap(id_, o.id_);
-    return *this;
-  }
-  SourceId(const SourceId&) = delete;
-  SourceId& operator=(const SourceId&) = delete;
-  ~SourceId() {
-    if (id_ != 0)
-      g_source_remove(id_);
-  }
-  explicit operator bool() const { return id_ != 0; }
-
- private:
-  guint id_ = 0;
-};
 
 std::string lock_name(const InstancePlace& place) {
   return place.stem + ".lock";

@@ -21,8 +21,9 @@ struct PendingReplacement {
 void replaced(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PendingReplacement> pending(static_cast<PendingReplacement*>(data));
   g_autoptr(GError) error = nullptr;
-  g_autoptr(JSCValue) value =
-      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  // The function's value is of no use; only whether it ran.
+  GObjectPtr<JSCValue> value = GObjectPtr<JSCValue>::adopt(
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
   if (error == nullptr)
     return;
   // The script did not run (the process ended meanwhile, say): the load must happen anyway.
