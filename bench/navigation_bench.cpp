@@ -1,9 +1,9 @@
 // What the page's navigate reports cost each navigation over a long session: a web view moves
 // itself from page to page with location.href (each move a new session-history entry, as a
-// person working in the service makes them), once with the engine's navigation API and the
-// client's listener (as the client's windows run) and once without, alternately, in fresh views of
-// one process against the demo service on loopback. Prints the median time from one page's load
-// to the next for the first moves and for the last, per run and per way.
+// person working in the service makes them), in three ways, in turn, in fresh views of one process
+// against the demo service on loopback: without the engine's navigation API; with it but no
+// listener; with it and the client's listener (as the client's windows run). Prints the median time
+// from one page's load to the next for the first moves and for the last, per run and per way.
 //
 //   xvfb-run -a navigation_bench [--moves N] [--runs R]
 //
@@ -69,12 +69,28 @@ double median_ms(std::vector<double> v) {
 }
 
 // Runs one view through `moves` moves; the time of every load, or fewer when it stalled.
-std::vector<Clock::time_point> run_once(const std::string& url, bool reports, int moves) {
+enum class Way { Off, ApiOnly, Reports };
+constexpr const char* kWayNames[] = {"api off", "api only", "api+listener"};
+
+void switch_api_on(WebKitSettings* settings) {
+  WebKitFeatureList* all = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(all); ++i) {
+    WebKitFeature* f = webkit_feature_list_get(all, i);
+    if (vellumo::shell::gtk::kNavigationApiFeature == webkit_feature_get_identifier(f))
+      webkit_settings_set_feature_enabled(settings, f, TRUE);
+  }
+  webkit_feature_list_unref(all);
+}
+
+std::vector<Clock::time_point> run_once(const std::string& url, Way way, int moves) {
   auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  if (reports && !vellumo::shell::gtk::install_frame_listener(settings.get(), content.get())) {
+  if (way == Way::ApiOnly)
+    switch_api_on(settings.get());
+  if (way == Way::Reports &&
+      !vellumo::shell::gtk::install_frame_listener(settings.get(), content.get())) {
     std::fprintf(stderr, "this engine has no navigation API\n");
     std::exit(1);
   }
@@ -134,25 +150,23 @@ int main(int argc, char** argv) {
   const std::string url = (*service)->origin() + "/bench?n=0";
 
   const int window = 50;  // moves per median
-  std::vector<double> first[2], last[2];
+  std::vector<double> first[3], last[3];
   std::printf("%d moves per view; medians of the first and the last %d moves, in ms\n", moves,
               window);
   for (int r = 0; r < runs; ++r) {
-    for (int way = 0; way < 2; ++way) {
-      const bool reports = way == 1;
-      auto loads = run_once(url, reports, moves);
+    for (int way = 0; way < 3; ++way) {
+      auto loads = run_once(url, static_cast<Way>(way), moves);
       double a = median_ms(gaps(loads, 1, window + 1));
       double b = median_ms(gaps(loads, moves - window + 1, moves + 1));
       first[way].push_back(a);
       last[way].push_back(b);
-      std::printf("run %d %-12s first %6.2f  last %6.2f\n", r + 1,
-                  reports ? "reports on" : "reports off", a, b);
+      std::printf("run %d %-12s first %6.2f  last %6.2f\n", r + 1, kWayNames[way], a, b);
       std::fflush(stdout);
     }
   }
-  for (int way = 0; way < 2; ++way) {
-    std::printf("median %-12s first %6.2f  last %6.2f\n", way == 1 ? "reports on" : "reports off",
-                median_ms(first[way]), median_ms(last[way]));
+  for (int way = 0; way < 3; ++way) {
+    std::printf("median %-12s first %6.2f  last %6.2f\n", kWayNames[way], median_ms(first[way]),
+                median_ms(last[way]));
   }
   return 0;
 }
