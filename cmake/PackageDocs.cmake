@@ -43,7 +43,8 @@ install(FILES ${package_docs_dir}/copyright DESTINATION ${VELLUMO_PACKAGE_DOC_DI
 # without an entry of its own stops configuration instead of shipping a history that ends earlier.
 set(changelog_source ${CMAKE_SOURCE_DIR}/data/debian-changelog)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog_source})
-file(STRINGS ${changelog_source} changelog_top LIMIT_COUNT 1)
+file(READ ${changelog_source} changelog)
+string(REGEX MATCH "^[^\n]*" changelog_top "${changelog}")
 set(changelog_expected "${VELLUMO_APP_PACKAGE_NAME} (${VELLUMO_APP_VERSION}) ")
 string(FIND "${changelog_top}" "${changelog_expected}" at)
 if(NOT at EQUAL 0)
