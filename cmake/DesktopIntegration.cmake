@@ -55,6 +55,7 @@ install(FILES ${desktop_dir}/${VELLUMO_APP_ID}.metainfo.xml
 # aborts at start) and Debian's WebKitGTK only recommends it.
 set(VELLUMO_PACKAGE_MAINTAINER "Vellumo desktop team <desktop@vellumo.example>"
     CACHE STRING "Maintainer field of the Debian package")
+include(${CMAKE_SOURCE_DIR}/cmake/PackageDocs.cmake)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${VELLUMO_APP_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${VELLUMO_APP_VERSION})

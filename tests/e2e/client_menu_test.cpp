@@ -124,8 +124,8 @@ TEST_F(MenuTest, TheMenuBarHasTheGermanLabels) {
   std::vector<std::string> groups;
   for (int i = 0; i <= 12; ++i)
     groups.push_back(std::to_string(i));
-  auto exported = session_->run({"gdbus", "call", "--session", "--dest", "de.vellumo.desktop",
-                                 "--object-path", "/de/vellumo/desktop/menus/menubar", "--method",
+  auto exported = session_->run({"gdbus", "call", "--session", "--dest", "de.vellumo.Vellumo",
+                                 "--object-path", "/de/vellumo/Vellumo/menus/menubar", "--method",
                                  "org.gtk.Menus.Start", "[0,1,2,3,4,5,6,7,8,9,10,11,12]"});
   ASSERT_TRUE(exported) << exported.error().message;
   ASSERT_TRUE(exported->status.exited_with(0)) << exported->err;

@@ -399,20 +399,20 @@ INSTANTIATE_TEST_SUITE_P(
 class Journal : public ::testing::TestWithParam<FolderCase> {};
 
 TEST_P(Journal, InTheApplicationsDataFolder) {
-  EXPECT_EQ(download_journal_folder(GetParam().home, "de.vellumo.desktop"), GetParam().expected);
+  EXPECT_EQ(download_journal_folder(GetParam().home, "de.vellumo.Vellumo"), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Homes, Journal,
     ::testing::Values(FolderCase{"data_home",
                                  {"/home/u", std::nullopt, "/data"},
-                                 "/data/de.vellumo.desktop/unfinished-downloads"},
+                                 "/data/de.vellumo.Vellumo/unfinished-downloads"},
                       FolderCase{"relative_data_home_ignored",
                                  {"/home/u", std::nullopt, "data"},
-                                 "/home/u/.local/share/de.vellumo.desktop/unfinished-downloads"},
+                                 "/home/u/.local/share/de.vellumo.Vellumo/unfinished-downloads"},
                       FolderCase{"unset_data_home",
                                  {std::nullopt, "/home/acct", std::nullopt},
-                                 "/home/acct/.local/share/de.vellumo.desktop/unfinished-downloads"},
+                                 "/home/acct/.local/share/de.vellumo.Vellumo/unfinished-downloads"},
                       FolderCase{"no_absolute_base", {"home/u", std::nullopt, ""}, std::nullopt}),
     [](const auto& info) { return info.param.name; });
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -112,6 +113,8 @@ TEST_F(Package, HoldsTheClientItsDesktopEntryMetainfoAndIcons) {
       "usr/share/applications/" + kAppId + ".desktop",
       "usr/share/metainfo/" + kAppId + ".metainfo.xml",
       "usr/share/man/man1/" VELLUMO_EXECUTABLE ".1.gz",
+      "usr/share/doc/" VELLUMO_PACKAGE_NAME "/copyright",
+      "usr/share/doc/" VELLUMO_PACKAGE_NAME "/changelog.gz",
   };
   for (int size : kIconSizes) {
     const std::string dim = std::to_string(size) + "x" + std::to_string(size);
@@ -171,19 +174,13 @@ TEST_F(Package, DesktopEntryAndMetainfoValidate) {
   EXPECT_TRUE(appstream.status.exited_with(0)) << appstream.out << appstream.err;
 }
 
-// Tags left on purpose, with the reason; any other error or warning fails.
+// Tags left on purpose, with the reason; any other error or warning fails. None today: a tag that
+// has to stay goes here, and only with the reason it cannot be fixed.
 struct LeftTag {
   const char* tag;
   const char* why;
 };
-constexpr LeftTag kLeftTags[] = {
-    {"no-copyright-file",
-     "the project has not published its licence terms; the copyright file states them, so it "
-     "comes with that decision, not before"},
-    {"no-changelog",
-     "a Debian changelog is the release history of the package; the project keeps none yet, and "
-     "an invented entry would be worse than none"},
-};
+constexpr std::array<LeftTag, 0> kLeftTags = {};
 
 TEST_F(Package, LintianReportsNothingButTheTagsLeftOnPurpose) {
   auto lintian = tool({"lintian", "--no-cfg", built().deb.string()}, 300s);
@@ -252,6 +249,57 @@ TEST_F(Package, InstalledClientShowsTheDashboard) {
   while (std::getline(lines, line))
     EXPECT_NE(line.rfind("Error: ", 0), 0u) << "client reported: " << line;
 }
+
+// The desktop starts an application by its id: the launcher looks for the desktop entry named
+// "<id>.desktop" in the data folders and runs its Exec line. Both GTK generations' launchers, as
+// users type them; the installed client has to come up from that alone.
+struct LauncherCase {
+  const char* name;
+  const char* program;
+  friend void PrintTo(const LauncherCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LaunchById : public Package, public ::testing::WithParamInterface<LauncherCase> {};
+
+TEST_P(LaunchById, StartsTheInstalledClient) {
+  demo::ServiceOptions options;
+  options.port = VELLUMO_PACKAGE_PORT;
+  auto service = demo::DemoService::start(options);
+  ASSERT_TRUE(service) << "demo service on port " << VELLUMO_PACKAGE_PORT << ": "
+                       << service.error().message;
+  SessionOptions session_options;
+  session_options.name = current_test_name();
+  auto session = Session::start(session_options);
+  ASSERT_TRUE(session) << session.error().message;
+
+  // The scratch root stands in for /usr: its share folder first among the system data folders, its
+  // bin folder first on PATH, for the entry's Exec line names the program without a folder.
+  std::string data_dirs = (built().root / "usr/share").string();
+  std::string path = (built().root / "usr/bin").string();
+  for (const std::string& entry : (*session)->env()) {
+    if (entry.starts_with("XDG_DATA_DIRS="))
+      data_dirs += ":" + entry.substr(14);
+    if (entry.starts_with("PATH="))
+      path += ":" + entry.substr(5);
+  }
+  auto launcher = (*session)->launch("launcher", {GetParam().program, kAppId},
+                                     {"XDG_DATA_DIRS=" + data_dirs, "PATH=" + path});
+  ASSERT_TRUE(launcher) << launcher.error().message;
+  auto launched = (*launcher)->wait_exit(20s);
+  ASSERT_TRUE(launched) << GetParam().program << " still runs";
+  ASSERT_TRUE(launched->exited_with(0))
+      << GetParam().program << " " << kAppId << ": " << describe(*launched) << "\n"
+      << (*launcher)->stderr_text();
+
+  auto window = wait_for_window(**session, "Vellumo", 30s);
+  ASSERT_TRUE(window) << window.error().message;
+  EXPECT_TRUE((*service)->wait_for_request("GET", demo::paths::kDashboard, 20s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Launchers, LaunchById,
+                         ::testing::Values(LauncherCase{"Gtk3Launcher", "gtk-launch"},
+                                           LauncherCase{"Gtk4Launcher", "gtk4-launch"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vellumo::e2e

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   std::string target = std::string(shell::kAssetScheme) + "://localhost" + argv[1];
 
   shell::ShellConfig config;
-  config.identifier = "de.vellumo.desktop.assetprobe";
+  config.identifier = "de.vellumo.Vellumo.assetprobe";
   config.product_name = "probe";
   config.get_asset = [](std::string_view key) { return config::get_asset(key); };
 

@@ -56,7 +56,7 @@ shell::WindowSpec spec_for(const std::string& label) {
 
 Result<std::unique_ptr<shell::App>> build_app(shell::AppBuilder builder) {
   shell::ShellConfig config;
-  config.identifier = "de.vellumo.desktop.lifecycleprobe";
+  config.identifier = "de.vellumo.Vellumo.lifecycleprobe";
   config.product_name = "probe";
   return shell::gtk::make_gtk_platform()->build(std::move(builder), std::move(config));
 }

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kId = "de.vellumo.desktop";
+constexpr const char* kId = "de.vellumo.Vellumo";
 
 struct FoldersCase {
   const char* name;
