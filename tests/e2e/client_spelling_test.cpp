@@ -2,6 +2,7 @@
 // not know get the engine's red underline, words they know do not. Seen on screen, as a user sees
 // it: the engine tells the page nothing about misspellings.
 
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -60,6 +61,11 @@ struct SpellCase {
   std::string known;
   std::string unknown;
 };
+
+// The case's name in test listings, instead of its bytes.
+void PrintTo(const SpellCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class SpellingTest : public ClientTest, public ::testing::WithParamInterface<SpellCase> {
  protected:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "core/spelling/spell_languages.h"
 
 namespace vellumo::spelling {
@@ -16,6 +18,11 @@ struct Case {
   Names installed;
   Names expected;
 };
+
+// The case's name in test listings, instead of its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class Languages : public ::testing::TestWithParam<Case> {};
 
