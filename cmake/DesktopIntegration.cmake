@@ -75,6 +75,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libgl1-mesa-dri)
+# Spell checking in the service's language needs its dictionary; the client checks the user's other
+# languages with whatever hunspell dictionary of theirs is installed.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS hunspell-de-de)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS hunspell-dictionary)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Only the client: the tests, the demo service and the build tools have no install rules.
 set(CPACK_DEB_COMPONENT_INSTALL OFF)

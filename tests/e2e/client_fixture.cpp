@@ -88,9 +88,9 @@ void ClientTest::TearDown() {
   service_.reset();
 }
 
-void ClientTest::launch_client() {
+void ClientTest::launch_client(const Environment& extra_env) {
   launched_at_ = Clock::now();
-  auto client = session_->launch("client", {VELLUMO_E2E_CLIENT});
+  auto client = session_->launch("client", {VELLUMO_E2E_CLIENT}, extra_env);
   ASSERT_TRUE(client) << client.error().message;
   client_ = *client;
   auto window = wait_for_window(*session_, "Vellumo", kFirstWindowTimeout);

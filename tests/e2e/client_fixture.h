@@ -43,8 +43,8 @@ class ClientTest : public ::testing::Test {
   // before starting the session.
   virtual void configure_session(SessionOptions& options) { (void)options; }
 
-  // Launches the client and waits for its main window.
-  void launch_client();
+  // Launches the client (with `extra_env` added to the session's) and waits for its main window.
+  void launch_client(const Environment& extra_env = {});
 
   // Polls screenshots of the main window until a page with this band colour shows; the page's
   // top on screen. Keeps the last screenshot as artefact NAME.png.

@@ -163,6 +163,12 @@ TEST_F(Package, DependsOnTheLibrariesTheClientLinksAndTheEglDriver) {
   }
 }
 
+TEST_F(Package, RecommendsTheGermanDictionary) {
+  // Without it the service's own language is not spell-checked.
+  auto control = tool({"dpkg-deb", "-f", built().deb.string(), "Recommends"});
+  EXPECT_NE(control.out.find("hunspell-de-de"), std::string::npos) << control.out << control.err;
+}
+
 TEST_F(Package, DesktopEntryAndMetainfoValidate) {
   const fs::path entry = built().root / "usr/share/applications" / (kAppId + ".desktop");
   auto desktop = tool({"desktop-file-validate", entry.string()});

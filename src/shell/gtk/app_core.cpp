@@ -11,6 +11,7 @@
 #include "shell/gtk/inner_delegate.h"
 #include "shell/gtk/menu_bar.h"
 #include "shell/gtk/single_instance.h"
+#include "shell/gtk/spell_checking.h"
 #include "shell/gtk/text.h"
 #include "shell/gtk/website_data.h"
 #include "shell/gtk/window_record.h"
@@ -117,6 +118,7 @@ Result<void> AppCore::start(std::vector<std::string> args) {
   signals_.emplace_back(network_session_.get(), "download-started", G_CALLBACK(on_download_started),
                         this);
   register_asset_scheme(config_);
+  apply_spell_checking();
   return install_menu();
 }
 
