@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -87,6 +88,7 @@ struct RowsCase {
   std::string name;
   std::vector<Step> steps;
   std::vector<std::string> main_rows;  // what the main window's strip shows afterwards
+  friend void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FeedbackRows : public ::testing::TestWithParam<RowsCase> {};
@@ -153,6 +155,7 @@ struct LingerCase {
   std::string name;
   std::vector<Step> steps;
   bool lingers;  // the strip goes by itself
+  friend void PrintTo(const LingerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FeedbackLinger : public ::testing::TestWithParam<LingerCase> {};
