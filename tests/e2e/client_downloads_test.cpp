@@ -346,7 +346,11 @@ TEST_F(StripTest, AFinishedDownloadOpensUnderItsFinalNameFromTheWindow) {
   // The launcher hands a local file to the handler by its path.
   EXPECT_EQ(*calls, std::vector<std::string>{(downloads() / "report (1).pdf").string()});
 
-  // It goes some seconds after the last download ended well.
+  // It goes some seconds after the last download ended well. The pointer leaves the button
+  // first: under it, the button wears its hover colour, which would pass for a strip gone.
+  auto away =
+      session_->run({"xdotool", "mousemove", "--window", std::to_string(window_), "20", "20"}, 5s);
+  ASSERT_TRUE(away && away->status.exited_with(0));
   EXPECT_FALSE(wait_for_strip(kAccent, 600, "strip-gone", false, 20s)) << "the strip stays";
   EXPECT_EQ(client_stderr(), "");
 }
