@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/download_feedback.h"
 #include "app/fatal.h"
 #include "app/partial_download.h"
 #include "core/session/main_session.h"
@@ -98,6 +99,8 @@ struct AppState {
   std::atomic<std::uint64_t> attachment_counter{1};
   GuardedRecord<MainSession> main_session{"main session", MainSession{}};
   GuardedRecord<DownloadRegistry> active_downloads{"active downloads", DownloadRegistry{}};
+  // What the windows show of downloads; taken only after active_downloads is let go.
+  GuardedRecord<DownloadFeedback> download_feedback{"download feedback", DownloadFeedback{}};
 };
 
 using SharedState = std::shared_ptr<AppState>;

@@ -199,9 +199,27 @@ bool handle_download_requested(AppState& state, const DownloadRequest& request,
   return true;
 }
 
+std::optional<std::string> reserved_name(AppState& state, const std::string& destination) {
+  auto registry = state.active_downloads.lock();
+  for (const auto& [url, entry] : *registry) {
+    for (const RunningDownload& d : entry.running) {
+      if (d.partial.path() == destination)
+        return std::filesystem::path(d.reserved).filename().string();
+    }
+  }
+  return std::nullopt;
+}
+
 bool handle_download_finished(AppState& state, const url::Url& url,
                               const std::optional<std::string>& path, bool success) {
+  (void)finish_download(state, url, path, success);
+  return true;
+}
+
+std::optional<std::string> finish_download(AppState& state, const url::Url& url,
+                                           const std::optional<std::string>& path, bool success) {
   bool landed = success;
+  std::optional<std::string> final_path;
   {
     auto registry = state.active_downloads.lock();
     auto it = registry->find(url.href());
@@ -213,8 +231,12 @@ bool handle_download_finished(AppState& state, const url::Url& url,
                : entry.running.end();
       if (own != entry.running.end()) {
         // Under the lock, so that no new request can be given the name the file goes to.
-        if (success)
-          landed = publish(*registry, *own).ok();
+        if (success) {
+          Result<std::string> placed = publish(*registry, *own);
+          landed = placed.ok();
+          if (placed)
+            final_path = std::move(placed).value();
+        }
         own->partial.discard();
         entry.running.erase(own);
       }
@@ -222,9 +244,11 @@ bool handle_download_finished(AppState& state, const url::Url& url,
         registry->erase(it);
     }
   }
-  if (!landed)
+  if (!landed) {
     write_line(kDownloadFailed);
-  return true;
+    return std::nullopt;
+  }
+  return final_path;
 }
 
 }  // namespace vellumo::app

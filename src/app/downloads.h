@@ -72,6 +72,13 @@ Result<std::string> choose_download_path(const DownloadRegistry& registry,
 bool handle_download_requested(AppState& state, const DownloadRequest& request,
                                std::string& destination, const HomeSources& home);
 
+// The name reserved for the running download that the engine writes at `destination`.
+std::optional<std::string> reserved_name(AppState& state, const std::string& destination);
+
+// handle_download_finished, answering where the file landed: nothing when it failed.
+std::optional<std::string> finish_download(AppState& state, const url::Url& url,
+                                           const std::optional<std::string>& path, bool success);
+
 // "finished": on success moves the file to its reserved name (or, if another program took that
 // name meanwhile, to the next free one); removes the download's own folder; releases the
 // reservation of the URL's download; writes the failure line when the download failed or its

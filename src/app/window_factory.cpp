@@ -25,7 +25,7 @@ Result<std::shared_ptr<shell::Window>> build_window(SharedState state,
   spec.on_permission = handle_permission_request;
   spec.on_new_window = make_new_window_hook(app, state);
   spec.on_page_load = make_page_load_hook(app, state, label);
-  spec.on_download = make_download_hooks(state);
+  spec.on_download = make_download_hooks(app, state, label);
 
   auto window = app->build_window(std::move(spec));
   if (!window)

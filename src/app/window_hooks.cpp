@@ -1,6 +1,8 @@
 #include "app/window_hooks.h"
 
 #include "app/attachment_windows.h"
+#include "app/download_feedback.h"
+#include "app/download_strip.h"
 #include "app/downloads.h"
 #include "app/signed_out_reset.h"
 
@@ -23,12 +25,16 @@ shell::PageLoadHook make_page_load_hook(std::shared_ptr<shell::AppHandle> app, S
   };
 }
 
-// The download manager's two handlers. A URL text that does not parse is refused: it cannot be
-// classified, and a refused download sends no "finished".
-shell::DownloadHooks make_download_hooks(SharedState state) {
+// The download manager's two handlers, and the window's strip told of each step. A URL text that
+// does not parse is refused: it cannot be classified, and a refused download sends no "finished"
+// and shows nothing.
+shell::DownloadHooks make_download_hooks(std::shared_ptr<shell::AppHandle> app, SharedState state,
+                                         std::string label) {
+  std::weak_ptr<shell::AppHandle> weak = app;
   shell::DownloadHooks hooks;
   hooks.requested =
-      [state](const shell::DownloadRequested& event) -> std::optional<shell::DownloadDestination> {
+      [weak, state,
+       label](const shell::DownloadRequested& event) -> std::optional<shell::DownloadDestination> {
     auto request_url = url::parse(event.url);
     if (!request_url)
       return std::nullopt;
@@ -38,12 +44,33 @@ shell::DownloadHooks make_download_hooks(SharedState state) {
     std::string destination;
     if (!handle_download_requested(*state, request, destination, read_home_sources()))
       return std::nullopt;
+    if (std::shared_ptr<shell::AppHandle> shell = weak.lock()) {
+      std::string name = reserved_name(*state, destination).value_or(event.suggested_filename);
+      feedback_started(*state->download_feedback.lock(), label, destination, name);
+      show_downloads(shell, state, label);
+    }
     return shell::DownloadDestination{std::move(destination)};
   };
+  hooks.progress = [weak, state, label](const shell::DownloadProgress& event) {
+    std::shared_ptr<shell::AppHandle> shell = weak.lock();
+    if (shell && feedback_progress(*state->download_feedback.lock(), event.path, event.received,
+                                   event.total))
+      show_downloads(shell, state, label);
+  };
   // Only accepted downloads finish, and their URL parsed when they were accepted.
-  hooks.finished = [state](const shell::DownloadFinished& event) {
-    if (auto request_url = url::parse(event.url))
-      (void)handle_download_finished(*state, *request_url, event.path, event.success);
+  hooks.finished = [weak, state, label](const shell::DownloadFinished& event) {
+    auto request_url = url::parse(event.url);
+    if (!request_url)
+      return;
+    std::optional<std::string> landed =
+        finish_download(*state, *request_url, event.path, event.success);
+    std::shared_ptr<shell::AppHandle> shell = weak.lock();
+    if (!shell || !event.path)
+      return;
+    if (feedback_finished(*state->download_feedback.lock(), *event.path, std::move(landed))) {
+      show_downloads(shell, state, label);
+      hide_downloads_later(shell, state, label);
+    }
   };
   return hooks;
 }

@@ -14,6 +14,8 @@ shell::NewWindowHook make_new_window_hook(std::shared_ptr<shell::AppHandle> app,
 // `label` names the window the hook is installed on.
 shell::PageLoadHook make_page_load_hook(std::shared_ptr<shell::AppHandle> app, SharedState state,
                                         std::string label);
-shell::DownloadHooks make_download_hooks(SharedState state);
+// `label` names the window the hooks are installed on: its strip shows their downloads.
+shell::DownloadHooks make_download_hooks(std::shared_ptr<shell::AppHandle> app, SharedState state,
+                                         std::string label);
 
 }  // namespace vellumo::app

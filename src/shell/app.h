@@ -2,6 +2,7 @@
 // The application: building windows, finding them by label, main-thread tasks, exit. Every member
 // may be called from any thread unless it says otherwise.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,9 +22,11 @@ using PageLoadHook = std::function<void(const PageLoadEvent&)>;
 
 // Downloads: `requested` is asked once the first bytes of the response have arrived and returns
 // the destination or nothing to refuse the download; `finished` follows every accepted download
-// exactly once, successful or not, and never a refused one.
+// exactly once, successful or not, and never a refused one; `progress` comes between the two, at
+// most a few times a second, while bytes arrive.
 struct DownloadHooks {
   std::function<std::optional<DownloadDestination>(const DownloadRequested&)> requested;
+  std::function<void(const DownloadProgress&)> progress;
   std::function<void(const DownloadFinished&)> finished;
 };
 
@@ -65,6 +68,13 @@ class AppHandle {
   // Opens `url` unchanged with the desktop's default handler for its scheme and waits for the
   // launcher's answer. Blocks: call it on a worker thread, never on the main thread.
   virtual Result<void> open_with_default_handler(const std::string& url) = 0;
+
+  // Opens the local file or folder at `path` with the desktop's handler for its type and waits for
+  // the launcher's answer. Blocks: call it on a worker thread, never on the main thread.
+  virtual Result<void> open_path_with_default_handler(const std::string& path) = 0;
+  // Queues `task` for the main thread once `delay` has passed, and returns at once. Fails once the
+  // event loop has ended; a task still waiting then is dropped.
+  virtual Result<void> post_after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
 
   // Asks the event loop to end with `status`; the run call then returns it.
   virtual void exit(int status) = 0;

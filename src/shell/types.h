@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vellumo::shell {
 
@@ -63,6 +64,13 @@ struct DownloadRequested {
 struct DownloadDestination {
   std::string path;
 };
+// How far an accepted download has come; the shell reports it now and then while bytes arrive.
+struct DownloadProgress {
+  std::string url;   // the request's, as in DownloadRequested
+  std::string path;  // the destination it was given
+  std::uint64_t received = 0;
+  std::optional<std::uint64_t> total;  // absent when the server did not say
+};
 struct DownloadFinished {
   std::string url;                  // the request's, as in DownloadRequested
   std::optional<std::string> path;  // the destination it was given
@@ -75,6 +83,25 @@ struct ViewNotice {
   std::string message;
   std::string action_label;
   std::function<void()> on_action;
+};
+
+// One download in the strip of downloads at the bottom of a window's page area.
+enum class DownloadRowState { Running, Done, Failed };
+struct DownloadStripRow {
+  std::uint64_t id = 0;  // the same for one download from row to row, so its row stays in place
+  DownloadRowState state = DownloadRowState::Running;
+  std::string text;                // the file's name, or the failure message
+  std::string detail;              // bytes so far, of how many when known
+  std::optional<double> fraction;  // of the whole, when the total is known
+  // Buttons of a finished download; a row without them shows none. Main thread.
+  std::function<void()> on_open;
+  std::function<void()> on_open_folder;
+};
+// What the strip shows; no rows hides it. `on_close` runs on the main thread when the user closes
+// it.
+struct DownloadStrip {
+  std::vector<DownloadStripRow> rows;
+  std::function<void()> on_close;
 };
 
 // Run events delivered to the run-event handler on the main thread.

@@ -48,6 +48,8 @@ class WebView {
   // Covers the web view with `notice` (replacing one already shown) until its button is pressed,
   // which hides it before running its action, or the view shows another page.
   virtual Result<void> show_notice(ViewNotice notice) = 0;
+  // Shows `strip` at the bottom of the page area, in place of the one shown; no rows hide it.
+  virtual Result<void> show_download_strip(DownloadStrip strip) = 0;
   // Schedules `task` with the native web view on the main thread (inline when already there).
   // Fails when the task cannot be scheduled, e.g. because the web view is gone.
   virtual Result<void> with_native(std::function<void(NativeWebView&)> task) = 0;

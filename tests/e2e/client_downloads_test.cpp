@@ -4,14 +4,18 @@
 // cut off by a hard kill leaves nothing after the next start; files of other sites, blob: and
 // data: downloads leave no file and no output; without a usable HOME nothing is written.
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +272,97 @@ TEST_F(DownloadsTest, ABrokenDownloadCostsOneLineAndLeavesEveryFileAsItWas) {
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(client_stderr(), std::string(kFailureLine) + std::string(kFailureLine));
   EXPECT_EQ(snapshot(downloads()), before);
+}
+
+// ---- what the window shows ----
+
+// The theme's accent, which only the strip's "Öffnen" of a finished download wears there, and the
+// theme's colour of a failure's message.
+constexpr Rgb kAccent{0x35, 0x84, 0xe4};
+constexpr Rgb kErrorText{0xcc, 0x00, 0x00};
+// The strip lies over the lower edge of the page area.
+constexpr int kStripHeight = 160;
+
+// The bounding box of the pixels near `colour` in the lowest kStripHeight rows, if there are at
+// least `min_pixels` of them.
+std::optional<Rect> strip_box(const Image& image, Rgb colour, int min_pixels) {
+  int left = image.width, top = image.height, right = -1, bottom = -1, count = 0;
+  for (int y = std::max(0, image.height - kStripHeight); y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const Rgb p = image.at(x, y);
+      if (std::abs(p.r - colour.r) <= 6 && std::abs(p.g - colour.g) <= 6 &&
+          std::abs(p.b - colour.b) <= 6) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        ++count;
+      }
+    }
+  }
+  if (count < min_pixels)
+    return std::nullopt;
+  return Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+class StripTest : public DownloadsTest {
+ protected:
+  // Polls screenshots until the strip shows `colour` (or, with `shown` false, no longer does);
+  // where it is. Keeps the last screenshot as artefact NAME.png.
+  std::optional<Rect> wait_for_strip(Rgb colour, int min_pixels, const std::string& name,
+                                     bool shown = true, std::chrono::milliseconds timeout = 15s) {
+    std::optional<Rect> box;
+    poll_until(
+        [&] {
+          auto image = capture_window(*session_, window_, name);
+          box = image ? strip_box(*image, colour, min_pixels) : std::nullopt;
+          return image && box.has_value() == shown;
+        },
+        timeout, 250ms);
+    return box;
+  }
+};
+
+// A finished download shows in the window with a button that hands exactly its file, under its
+// final numbered name, to the desktop's handler, and only on the press; the strip then goes by
+// itself.
+TEST_F(StripTest, AFinishedDownloadOpensUnderItsFinalNameFromTheWindow) {
+  write_file(downloads() / "report.pdf", "the user's own report");
+  ASSERT_NO_FATAL_FAILURE(open_downloads_page());
+  ASSERT_NO_FATAL_FAILURE(click_download(demo::downloads_page::kReportPdf));
+  ASSERT_TRUE(wait_for_file("report (1).pdf", demo::find_download(demo::paths::kReportPdf)->body));
+
+  // The button: about 70 x 34 pixels, its white label taking a share.
+  std::optional<Rect> open = wait_for_strip(kAccent, 600, "strip-done");
+  ASSERT_TRUE(open) << "no button in the strip";
+  EXPECT_LT(open->width, 200);
+  EXPECT_LT(open->height, 60);
+  EXPECT_EQ(session_->browser().calls(), std::vector<std::string>{}) << "opened without a press";
+
+  auto clicked = click(*session_, window_, open->x + open->width / 2, open->y + open->height / 2);
+  ASSERT_TRUE(clicked) << clicked.error().message;
+  auto calls = session_->browser().wait_for_calls(1, 10s);
+  ASSERT_TRUE(calls) << calls.error().message;
+  // The launcher hands a local file to the handler by its path.
+  EXPECT_EQ(*calls, std::vector<std::string>{(downloads() / "report (1).pdf").string()});
+
+  // It goes some seconds after the last download ended well. The pointer leaves the button
+  // first: under it, the button wears its hover colour, which would pass for a strip gone.
+  auto away =
+      session_->run({"xdotool", "mousemove", "--window", std::to_string(window_), "20", "20"}, 5s);
+  ASSERT_TRUE(away && away->status.exited_with(0));
+  EXPECT_FALSE(wait_for_strip(kAccent, 600, "strip-gone", false, 20s)) << "the strip stays";
+  EXPECT_EQ(client_stderr(), "");
+}
+
+TEST_F(StripTest, AFailedDownloadSaysSoInTheWindow) {
+  ASSERT_NO_FATAL_FAILURE(open_downloads_page());
+  ASSERT_NO_FATAL_FAILURE(click_download(demo::downloads_page::kBrokenFile));
+  ASSERT_TRUE(poll_until([&] { return client_stderr() == kFailureLine; }, kDownloadTimeout))
+      << client_stderr();
+  EXPECT_TRUE(wait_for_strip(kErrorText, 40, "strip-failed")) << "no failure in the window";
+  EXPECT_FALSE(wait_for_strip(kAccent, 600, "strip-failed-button", true, 1s))
+      << "a failed download offers to open a file";
 }
 
 // ---- a download cut off by a hard kill ----

@@ -61,6 +61,15 @@ class FakeWebView final : public shell::WebView {
     w->url = url;
     return Ok{};
   }
+  // Not logged: progress steps would bury the rest; a test reads FakeWindow::strip.
+  Result<void> show_download_strip(shell::DownloadStrip strip) override {
+    auto w = live();
+    if (!w)
+      return fail("web view gone");
+    std::lock_guard lock(shell_->window_state_mutex());
+    w->strip = std::move(strip);
+    return Ok{};
+  }
   Result<void> show_notice(shell::ViewNotice notice) override {
     shell_->record("notice " + label_ + " " + notice.message + " [" + notice.action_label + "]");
     auto w = live();
@@ -242,12 +251,14 @@ void FakeShell::pump() {
 void FakeShell::shutdown() {
   std::map<std::string, std::shared_ptr<FakeWindow>> windows;
   std::deque<std::function<void()>> posted;
+  std::deque<std::function<void()>> timers;
   std::map<std::string, std::shared_ptr<Gate>> gates;
   std::function<void(const shell::RunEvent&)> handler;
   {
     std::lock_guard lock(mutex_);
     windows.swap(windows_);
     posted.swap(posted_);
+    timers.swap(timers_);
     gates.swap(gates_);
     handler.swap(on_run_event);
   }
@@ -419,6 +430,27 @@ Result<void> FakeShell::open_with_default_handler(const std::string& url) {
   if (failing.count("open") != 0)
     return fail("Operation not supported");
   return Ok{};
+}
+
+Result<void> FakeShell::open_path_with_default_handler(const std::string& path) {
+  return open_with_default_handler("path " + path);
+}
+
+Result<void> FakeShell::post_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  record("post_after " + std::to_string(delay.count()) + "ms");
+  std::lock_guard lock(mutex_);
+  timers_.push_back(std::move(task));
+  return Ok{};
+}
+
+void FakeShell::fire_timers() {
+  std::deque<std::function<void()>> due;
+  {
+    std::lock_guard lock(mutex_);
+    due.swap(timers_);
+  }
+  for (auto& task : due)
+    task();
 }
 
 std::vector<std::string> FakeShell::opened_urls() const {

@@ -82,6 +82,8 @@ struct FakeWindow {
   std::vector<HeldAction> held;
   // The notice over the web view, until its action is run through press_notice().
   std::optional<shell::ViewNotice> notice;
+  // The strip of downloads as last shown.
+  std::optional<shell::DownloadStrip> strip;
 };
 
 class FakeShell final : public shell::AppHandle, public std::enable_shared_from_this<FakeShell> {
@@ -138,6 +140,12 @@ class FakeShell final : public shell::AppHandle, public std::enable_shared_from_
   Result<void> run_on_main_and_wait(std::function<void()> task) override;
   Result<void> post(std::function<void()> task) override;
   Result<void> open_with_default_handler(const std::string& url) override;
+  // Recorded among opened_urls() as "path PATH".
+  Result<void> open_path_with_default_handler(const std::string& path) override;
+  // Logged as "post_after Nms"; the task waits for fire_timers().
+  Result<void> post_after(std::chrono::milliseconds delay, std::function<void()> task) override;
+  // Main thread: runs every task of post_after that waits, as if their time had come.
+  void fire_timers();
   void exit(int status) override;
 
   // What reached the default handler, in order (workers may call from any thread).
@@ -161,6 +169,7 @@ class FakeShell final : public shell::AppHandle, public std::enable_shared_from_
   std::vector<std::string> log_;
   std::map<std::string, std::shared_ptr<FakeWindow>> windows_;
   std::deque<std::function<void()>> posted_;
+  std::deque<std::function<void()>> timers_;
   std::vector<std::string> opened_;
   std::map<std::string, std::shared_ptr<Gate>> gates_;
 };

@@ -186,6 +186,7 @@ Result<int> AppCore::run(RunEventHandler on_event) {
     gtk_window_destroy(about_.get());
   about_.reset();
   downloads_.clear();
+  timers_.clear();
   on_event_ = nullptr;
   if (setup_error_)
     return fail(*setup_error_);
@@ -310,6 +311,50 @@ Result<void> AppCore::open_with_default_handler(const std::string& url) {
     return fail(Error{error != nullptr ? error->message : "unknown error"});
   }
   return Ok{};
+}
+
+Result<void> AppCore::open_path_with_default_handler(const std::string& path) {
+  // The file's own URI, with every byte of the name escaped as the launcher expects.
+  GObjectPtr<GFile> file = GObjectPtr<GFile>::adopt(g_file_new_for_path(path.c_str()));
+  g_autofree char* uri = g_file_get_uri(file.get());
+  return open_with_default_handler(uri);
+}
+
+Result<void> AppCore::post_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  // The timer's source belongs to the main context: it is made there.
+  return post([self = shared_from_this(), delay, task = std::move(task)]() mutable {
+    self->start_timer(delay, std::move(task));
+  });
+}
+
+namespace {
+struct TimerKey {
+  AppCore* core;
+  std::uint64_t id;
+};
+}  // namespace
+
+void AppCore::start_timer(std::chrono::milliseconds delay, std::function<void()> task) {
+  std::uint64_t id = next_timer_id_++;
+  auto* key = new TimerKey{this, id};
+  guint source =
+      g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), &AppCore::on_timer,
+                         key, [](gpointer data) { delete static_cast<TimerKey*>(data); });
+  timers_[id] = Timer{std::move(task), SourceId(source)};
+}
+
+gboolean AppCore::on_timer(gpointer data) {
+  auto* key = static_cast<TimerKey*>(data);
+  AppCore* core = key->core;
+  auto it = core->timers_.find(key->id);
+  if (it == core->timers_.end())
+    return G_SOURCE_REMOVE;
+  // The source ends by returning below; the task may start further timers.
+  it->second.source.release();
+  std::function<void()> task = std::move(it->second.task);
+  core->timers_.erase(it);
+  task();
+  return G_SOURCE_REMOVE;
 }
 
 void AppCore::exit(int status) {

@@ -6,7 +6,9 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +46,8 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   Result<void> run_on_main_and_wait(std::function<void()> task) override;
   Result<void> post(std::function<void()> task) override;
   Result<void> open_with_default_handler(const std::string& url) override;
+  Result<void> open_path_with_default_handler(const std::string& path) override;
+  Result<void> post_after(std::chrono::milliseconds delay, std::function<void()> task) override;
   void exit(int status) override;
 
   // Main thread.
@@ -77,6 +81,8 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   static void on_window_removed(GtkApplication* app, GtkWindow* window, gpointer self);
   void window_destroyed(WindowRecord& record);
   static void on_activate(GApplication* app, gpointer self);
+  void start_timer(std::chrono::milliseconds delay, std::function<void()> task);
+  static gboolean on_timer(gpointer data);
   static void on_download_started(WebKitNetworkSession* session, WebKitDownload* download,
                                   gpointer self);
 
@@ -94,6 +100,13 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   // window may already carry its label.
   std::map<std::uint64_t, std::unique_ptr<WindowRecord>> windows_;
   std::map<DownloadRecord*, std::unique_ptr<DownloadRecord>> downloads_;
+  // Tasks of post_after until their time, by a number of their own; their sources end with them.
+  struct Timer {
+    std::function<void()> task;
+    SourceId source;
+  };
+  std::map<std::uint64_t, Timer> timers_;
+  std::uint64_t next_timer_id_ = 1;
   std::uint64_t next_window_id_ = 1;
   bool activated_ = false;
   int exit_status_ = 0;

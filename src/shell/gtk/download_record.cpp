@@ -38,6 +38,27 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   return TRUE;
 }
 
+// The engine reports every chunk; a window's strip needs a few steps a second.
+constexpr std::chrono::milliseconds kProgressInterval{250};
+
+void on_received_data(WebKitDownload* download, guint64, gpointer data) {
+  auto& d = *static_cast<DownloadRecord*>(data);
+  if (!d.path || !d.hooks.progress)
+    return;
+  const auto now = std::chrono::steady_clock::now();
+  if (d.progress_reported && now - *d.progress_reported < kProgressInterval)
+    return;
+  d.progress_reported = now;
+  DownloadProgress progress{d.url, *d.path, webkit_download_get_received_data_length(download),
+                            std::nullopt};
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  // Zero: the server named no length.
+  if (guint64 total = response != nullptr ? webkit_uri_response_get_content_length(response) : 0;
+      total > 0)
+    progress.total = total;
+  d.hooks.progress(progress);
+}
+
 void on_download_failed(WebKitDownload*, GError*, gpointer data) {
   static_cast<DownloadRecord*>(data)->failed = true;
 }
@@ -61,6 +82,7 @@ void connect_download_signals(DownloadRecord& record) {
   DownloadRecord* raw = &record;
   record.signals.emplace_back(download, "decide-destination", G_CALLBACK(on_decide_destination),
                               raw);
+  record.signals.emplace_back(download, "received-data", G_CALLBACK(on_received_data), raw);
   record.signals.emplace_back(download, "failed", G_CALLBACK(on_download_failed), raw);
   record.signals.emplace_back(download, "finished", G_CALLBACK(on_download_finished), raw);
 }

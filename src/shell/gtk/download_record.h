@@ -4,6 +4,7 @@
 
 #include <webkit/webkit.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ struct DownloadRecord {
   std::optional<std::string> path;  // set once the download was accepted
   bool failed = false;              // "failed" came before "finished"
   bool ended = false;               // "finished" was handled
+  // When the hooks last heard of its bytes; absent before the first report.
+  std::optional<std::chrono::steady_clock::time_point> progress_reported;
   std::vector<SignalConnection> signals;
 };
 

@@ -70,6 +70,15 @@ class GtkWebViewHandle final : public WebView {
       return fail(r.error());
     return Ok{};
   }
+  Result<void> show_download_strip(DownloadStrip strip) override {
+    auto r = with_record<Ok>(core_, label_, id_, [&](WindowRecord& w) -> Result<Ok> {
+      w.downloads->show(std::move(strip));
+      return Ok{};
+    });
+    if (!r)
+      return fail(r.error());
+    return Ok{};
+  }
   Result<void> with_native(std::function<void(NativeWebView&)> task) override {
     std::shared_ptr<AppCore> core = core_.lock();
     if (!core)

@@ -96,6 +96,7 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
   r->window = GObjectPtr<GtkWindow>::ref(GTK_WINDOW(window_widget));
   r->notices = std::make_unique<NoticeLayer>(view_widget);
   gtk_window_set_child(r->window.get(), r->notices->widget());
+  r->downloads = std::make_unique<DownloadStripLayer>(GTK_OVERLAY(r->notices->widget()));
   r->view = GObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(view_widget));
 
   gtk_window_set_title(r->window.get(), spec.title.c_str());

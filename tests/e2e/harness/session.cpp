@@ -72,14 +72,20 @@ std::string browser_desktop_entry() {
          "Name=Vellumo fake browser\n"
          "Exec=" VELLUMO_E2E_FAKE_BROWSER
          " %u\n"
-         "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n"
+         "MimeType=x-scheme-handler/http;x-scheme-handler/https;application/pdf;text/plain;"
+         "inode/directory;\n"
          "NoDisplay=true\n";
 }
 
 std::string mimeapps_list() {
   return "[Default Applications]\n"
          "x-scheme-handler/http=vellumo-fake-browser.desktop\n"
-         "x-scheme-handler/https=vellumo-fake-browser.desktop\n";
+         "x-scheme-handler/https=vellumo-fake-browser.desktop\n"
+         // It also stands in for the desktop's handler of the files and the folder that the
+         // client opens from its downloads: a test sees what a press handed over.
+         "application/pdf=vellumo-fake-browser.desktop\n"
+         "text/plain=vellumo-fake-browser.desktop\n"
+         "inode/directory=vellumo-fake-browser.desktop\n";
 }
 
 // The system data folders in the order of the XDG default, and the parts of them that GLib, GTK
