@@ -186,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlacedBlock{"dashboard_slow", dashboard_html, "slow", dashboard_page::kSlow},
         PlacedBlock{"dashboard_signout", dashboard_html, "signout", dashboard_page::kSignOut},
         PlacedBlock{"dashboard_back", dashboard_html, "back", dashboard_page::kBack},
+        PlacedBlock{"dashboard_signin", dashboard_html, "signin", dashboard_page::kSignIn},
         PlacedBlock{"links_elsewhere", links_html, "elsewhere", links_page::kElsewhere},
         PlacedBlock{"links_browser_only", links_html, "browser-only", links_page::kBrowserOnly},
         PlacedBlock{"links_mailto", links_html, "mailto", links_page::kMailto},

@@ -98,6 +98,8 @@ TEST_F(ServiceTest, SignInSetsASessionCookieAndRedirectsToTheDashboard) {
   EXPECT_EQ(dash.status, 200);
   EXPECT_NE(dash.body.find("Angemeldet als <span id=\"user\">Anna &lt;b&gt;</span>"),
             std::string::npos);
+  // Signed in, the dashboard offers only the way out.
+  EXPECT_EQ(dash.body.find("id=\"signin\""), std::string::npos);
 
   // The record keeps the form but not the password.
   for (const RecordedRequest& seen : service_->requests()) {
@@ -112,6 +114,8 @@ TEST_F(ServiceTest, TheDashboardIsServedWithoutAValidSession) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.status, 200) << cookie;
     EXPECT_NE(r.body.find("Nicht angemeldet"), std::string::npos) << cookie;
+    // The only way to sign in that a visitor sees.
+    EXPECT_NE(r.body.find("href=\"/login\">Anmelden</a>"), std::string::npos) << cookie;
     EXPECT_EQ(r.headers["content-type"], "text/html; charset=utf-8");
   }
 }

@@ -226,7 +226,7 @@ std::string dashboard_page_html(std::string_view path, const std::optional<std::
                          {}}},
                        info(who));
   }
-  const std::vector<Item> items{
+  std::vector<Item> items{
       {"links", dashboard_page::kLinks, "Links", std::string(paths::kLinks), {}, {}},
       {"windows", dashboard_page::kWindows, "Neue Fenster", std::string(paths::kWindows), {}, {}},
       {"downloads",
@@ -280,6 +280,10 @@ std::string dashboard_page_html(std::string_view path, const std::optional<std::
        {},
        {}},
   };
+  if (!user) {
+    items.push_back(
+        {"signin", dashboard_page::kSignIn, "Anmelden", std::string(paths::kLogin), {}, {}});
+  }
   return render_page("Dashboard", colours::kDashboard, items, info(who));
 }
 

@@ -186,6 +186,8 @@ inline constexpr Block kServerError = layout::grid(1, 2);  // /status/500
 inline constexpr Block kSlow = layout::grid(1, 3);         // /slow?ms=5000
 inline constexpr Block kSignOut = layout::grid(1, 4);      // /logout
 inline constexpr Block kBack = layout::grid(2, 0);         // the page's own history.back()
+// Only while signed out: the way to the sign-in page, which a newcomer would otherwise not find.
+inline constexpr Block kSignIn = layout::grid(2, 1);  // /login
 }  // namespace dashboard_page
 
 namespace links_page {
