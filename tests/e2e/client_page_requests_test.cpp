@@ -122,6 +122,31 @@ TEST_F(PageRequestsTest, PrintingToAFileWritesThePageAsPdf) {
   EXPECT_NE(text->out.find(std::string(demo::print_page::kText)), std::string::npos) << text->out;
 }
 
+// Ctrl+P reaches the page first: in the field that keeps it (preventDefault) no dialog comes up,
+// elsewhere on the page the print dialog does.
+TEST_F(PageRequestsTest, CtrlPOpensThePrintDialogUnlessThePageKeepsIt) {
+  ASSERT_NO_FATAL_FAILURE(
+      open_feature(demo::features_page::kPrint, demo::colours::kPrint, demo::paths::kPrint));
+  const std::string kind(demo::report_kinds::kPrinting);
+  ASSERT_NO_FATAL_FAILURE(click_block(demo::colours::kPrint, demo::print_page::kKeepingField));
+  ASSERT_NO_FATAL_FAILURE(keys({"ctrl+p"}));
+  std::size_t next = 0;
+  auto seen = wait_for_report(kind, 0, &next);
+  ASSERT_TRUE(seen) << "the page did not see the key";
+  EXPECT_EQ(*seen, "ctrl+p");
+  EXPECT_FALSE(wait_for_dialog(3s)) << "a dialog came up for a key the page kept";
+
+  // Below the blocks, on the page itself: the page sees the key and leaves it.
+  auto top = wait_for_page(demo::colours::kPrint, "before-key");
+  ASSERT_TRUE(top);
+  ASSERT_TRUE(click(*session_, window_, 600, *top + 400));
+  ASSERT_NO_FATAL_FAILURE(keys({"ctrl+p"}));
+  auto again = wait_for_report(kind, next, nullptr);
+  ASSERT_TRUE(again) << "the page did not see the key";
+  EXPECT_EQ(*again, "ctrl+p");
+  EXPECT_TRUE(wait_for_dialog()) << "no print dialog for a key the page left alone";
+}
+
 // Each file field opens the toolkit's file chooser; a file chosen by its path in each, and the form
 // sent: the service receives both files, byte for byte, under their names.
 TEST_F(PageRequestsTest, TwoFilesChosenInTheFileChooserArriveByteForByte) {
@@ -228,6 +253,52 @@ TEST_F(PageRequestsTest, APageGoesFullScreenAndEscLeaves) {
       },
       10s, 100ms))
       << "the window did not come back to its size";
+}
+
+// The menu of a right click on a link, its entries chosen with the pointer: for a link the engine
+// offers "Open Link", "Open Link in New Window", "Download Linked File", "Copy Link Location".
+class PageMenuTest : public PageRequestsTest {
+ protected:
+  void choose_on(demo::Block link, int entry) {
+    auto top = wait_for_page(demo::colours::kContextMenu, "before-menu");
+    ASSERT_TRUE(top) << top.error().message;
+    const int x = link.center_x();
+    const int y = *top + link.center_y();
+    auto opened = click(*session_, window_, x, y, 3);
+    ASSERT_TRUE(opened) << opened.error().message;
+    std::this_thread::sleep_for(700ms);
+    (void)capture_screen(*session_, "page-menu");
+    // The menu opens at the pointer, its entries about 30 pixels apart.
+    auto chosen = click(*session_, window_, x + 60, y + 21 + 30 * entry);
+    ASSERT_TRUE(chosen) << chosen.error().message;
+  }
+};
+
+TEST_F(PageMenuTest, OpenInNewWindowOpensAnAttachmentWindow) {
+  ASSERT_NO_FATAL_FAILURE(open_feature(demo::features_page::kContextMenu,
+                                       demo::colours::kContextMenu, demo::paths::kContextMenu));
+  ASSERT_NO_FATAL_FAILURE(choose_on(demo::context_menu_page::kServiceLink, 1));
+  EXPECT_TRUE(wait_for_dialog()) << "no second window";
+  EXPECT_TRUE(service_saw("GET", std::string(demo::paths::kInAppTicket)));
+}
+
+// "Download Linked File" on a file of another site is refused as any download of another site is;
+// the same entry on the service's own file saves it.
+TEST_F(PageMenuTest, DownloadLinkedFileFollowsTheDownloadRules) {
+  ASSERT_NO_FATAL_FAILURE(open_feature(demo::features_page::kContextMenu,
+                                       demo::colours::kContextMenu, demo::paths::kContextMenu));
+  ASSERT_NO_FATAL_FAILURE(choose_on(demo::context_menu_page::kOtherSiteFile, 2));
+  std::this_thread::sleep_for(2s);
+  ASSERT_NO_FATAL_FAILURE(choose_on(demo::context_menu_page::kFileLink, 2));
+  const auto saved = session_->downloads() / "notes.txt";
+  ASSERT_TRUE(poll_until([&] { return std::filesystem::exists(saved); }, 20s, 100ms))
+      << "the service's own file was not saved";
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(session_->downloads())) {
+    if (e.path().filename().string().front() != '.')
+      names.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"notes.txt"});
 }
 
 }  // namespace
