@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -288,7 +289,22 @@ TEST_F(PageMenuTest, DownloadLinkedFileFollowsTheDownloadRules) {
   ASSERT_NO_FATAL_FAILURE(open_feature(demo::features_page::kContextMenu,
                                        demo::colours::kContextMenu, demo::paths::kContextMenu));
   ASSERT_NO_FATAL_FAILURE(choose_on(demo::context_menu_page::kOtherSiteFile, 2));
-  std::this_thread::sleep_for(2s);
+  // The entry did ask the other site for the file.
+  const std::string other_host =
+      demo::other_site_origin(service_->origin()).substr(std::string("http://").size());
+  ASSERT_TRUE(poll_until(
+      [&] {
+        for (const auto& r : service_->requests()) {
+          auto host = r.headers.find("host");
+          if (r.path == demo::paths::kNotesTxt && host != r.headers.end() &&
+              host->second == other_host)
+            return true;
+        }
+        return false;
+      },
+      10s, 100ms))
+      << "the other site was never asked for the file";
+  std::this_thread::sleep_for(1s);
   ASSERT_NO_FATAL_FAILURE(choose_on(demo::context_menu_page::kFileLink, 2));
   const auto saved = session_->downloads() / "notes.txt";
   ASSERT_TRUE(poll_until([&] { return std::filesystem::exists(saved); }, 20s, 100ms))

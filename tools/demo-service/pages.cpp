@@ -877,7 +877,8 @@ std::string paste_page_html() {
       "  var text = data ? data.getData('text/plain') : '';\n"
       "  report('" +
       std::string(report_kinds::kPasted) +
-      "', found.length ? found.join(',') : text ? 'text:' + text : 'empty');\n"
+      "', found.length ? found.join(',') : text ? 'text:' + text :\n"
+      "      'empty:' + (data ? Array.prototype.join.call(data.types, '+') : ''));\n"
       "});\n"
       "window.addEventListener('load', function () { target.focus(); });\n";
   return render_page("Bild einf\xC3\xBCgen", colours::kPaste, {}, content, script);

@@ -136,7 +136,8 @@ inline constexpr std::string_view kCopied = "copied";
 // Sent by paths::kFullscreen on every change: "entered" or "left"; "error-NAME" when refused.
 inline constexpr std::string_view kFullscreen = "fullscreen";
 // Sent by paths::kPaste for each paste: "TYPE:SIZE" for every file in it (an image), joined by
-// ",", or "text:TEXT" when it held text only, or "empty".
+// ",", or "text:TEXT" when it held text only, or "empty:TYPES" with the types it named, joined by
+// "+".
 inline constexpr std::string_view kPasted = "pasted";
 // Sent by paths::kDrop for each drop: "NAME:SIZE" for every file, joined by ",", or "none".
 inline constexpr std::string_view kDropped = "dropped";
