@@ -105,6 +105,10 @@ TEST_F(PageRequestsTest, PrintingToAFileWritesThePageAsPdf) {
   ASSERT_NO_FATAL_FAILURE(click_block(demo::colours::kPrint, demo::print_page::kPrint));
   auto dialog = wait_for_dialog();
   ASSERT_TRUE(dialog) << "no print dialog came up";
+  // The client's own dialog, not the one the engine shows when left to itself ("Print").
+  auto title = window_title(*session_, *dialog);
+  ASSERT_TRUE(title) << title.error().message;
+  EXPECT_EQ(*title, "Drucken");
   ASSERT_NO_FATAL_FAILURE(focus(*dialog));
   (void)capture_screen(*session_, "print-dialog");
 

@@ -153,7 +153,7 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
   return nullptr;
 }
 
-// The engine's own answer would ask a desktop portal; the toolkit's dialog is shown instead.
+// The client's own print dialog, whatever the desktop offers (see print.h).
 gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
   request_print(rec(data), operation);
   return TRUE;

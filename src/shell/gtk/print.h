@@ -1,10 +1,11 @@
 #pragma once
 // Printing a window's page through the toolkit's print dialog. Main thread only.
 //
-// The engine's own answer to window.print() asks a desktop portal for the dialog and, where none
-// runs, cancels at once without a word; so every request to print (the page's, Ctrl+P) shows the
-// toolkit's dialog here and hands its choices to the engine, which then prints without asking
-// again.
+// The engine's own answer to window.print() depends on the desktop: it may ask a desktop portal,
+// which where it does not answer cancels the print without a word, and otherwise runs a dialog of
+// its own that waits in a nested loop. Every request to print (the page's, Ctrl+P) shows the
+// toolkit's dialog here instead, one per window, and hands its choices to the engine, which then
+// prints without asking again.
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
