@@ -260,6 +260,50 @@ TEST_F(PageRequestsTest, APageGoesFullScreenAndEscLeaves) {
       << "the window did not come back to its size";
 }
 
+// Files dragged from another program (as from a file manager) onto the page's drop zone reach the
+// page's drop handler, and the page stays: the client neither takes the drop nor lets the view go
+// to the files. WebKitGTK 2.50 hands the page the files' addresses only (a URI list), no files.
+TEST_F(PageRequestsTest, FilesDroppedFromTheDesktopReachThePageWhichStays) {
+  const std::filesystem::path a = session_->home() / "brief.txt";
+  const std::filesystem::path b = session_->home() / "foto.bin";
+  std::ofstream(a) << "Sehr geehrte Damen und Herren";
+  std::ofstream(b, std::ios::binary) << std::string(1234, 'x');
+  ASSERT_NO_FATAL_FAILURE(
+      open_feature(demo::features_page::kDrop, demo::colours::kDrop, demo::paths::kDrop));
+  auto source = session_->launch("drag-source", {VELLUMO_E2E_DRAG_SOURCE, a.string(), b.string()});
+  ASSERT_TRUE(source) << source.error().message;
+  auto source_window = wait_for_window(*session_, "drag-source", 15s);
+  ASSERT_TRUE(source_window) << source_window.error().message;
+  // Beside the client's window, below its page's drop zone.
+  ASSERT_TRUE(move_window(*session_, *source_window, 900, 900));
+  std::this_thread::sleep_for(1s);
+  auto from = window_geometry(*session_, *source_window);
+  auto to = window_geometry(*session_, window_);
+  auto top = wait_for_page(demo::colours::kDrop, "before-drop");
+  ASSERT_TRUE(from && to && top);
+  const int fx = from->x + from->width / 2, fy = from->y + from->height / 2;
+  const int tx = to->x + demo::drop_page::kZone.center_x();
+  const int ty = to->y + *top + demo::drop_page::kZone.center_y();
+  auto run = [&](std::vector<std::string> argv) {
+    auto r = session_->run(argv);
+    ASSERT_TRUE(r && r->status.exited_with(0)) << argv[1];
+    std::this_thread::sleep_for(100ms);
+  };
+  ASSERT_NO_FATAL_FAILURE(run({"xdotool", "mousemove", std::to_string(fx), std::to_string(fy)}));
+  ASSERT_NO_FATAL_FAILURE(run({"xdotool", "mousedown", "1"}));
+  for (int step = 1; step <= 20; ++step) {
+    ASSERT_NO_FATAL_FAILURE(run({"xdotool", "mousemove", std::to_string(fx + (tx - fx) * step / 20),
+                                 std::to_string(fy + (ty - fy) * step / 20)}));
+  }
+  (void)capture_screen(*session_, "dragging");
+  ASSERT_NO_FATAL_FAILURE(run({"xdotool", "mouseup", "1"}));
+  auto dropped = wait_for_report(std::string(demo::report_kinds::kDropped), 0, nullptr);
+  ASSERT_TRUE(dropped) << "the page saw no drop";
+  EXPECT_NE(dropped->find("text/uri-list"), std::string::npos) << *dropped;
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(wait_for_page(demo::colours::kDrop, "after-drop", 2s)) << "the page went away";
+}
+
 // The menu of a right click on a link, its entries chosen with the pointer: for a link the engine
 // offers "Open Link", "Open Link in New Window", "Download Linked File", "Copy Link Location".
 class PageMenuTest : public PageRequestsTest {

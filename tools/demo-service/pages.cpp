@@ -901,7 +901,9 @@ std::string drop_page_html() {
       "files[i].size);\n"
       "  report('" +
       std::string(report_kinds::kDropped) +
-      "', found.length ? found.join(',') : 'none');\n"
+      "', found.length ? found.join(',') :\n"
+      "      'none:' + (e.dataTransfer ? Array.prototype.join.call(e.dataTransfer.types, '+') :\n"
+      "      ''));\n"
       "});\n";
   return render_page("Dateien ablegen", colours::kDrop, {}, content, script);
 }

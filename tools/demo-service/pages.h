@@ -139,7 +139,8 @@ inline constexpr std::string_view kFullscreen = "fullscreen";
 // ",", or "text:TEXT" when it held text only, or "empty:TYPES" with the types it named, joined by
 // "+".
 inline constexpr std::string_view kPasted = "pasted";
-// Sent by paths::kDrop for each drop: "NAME:SIZE" for every file, joined by ",", or "none".
+// Sent by paths::kDrop for each drop: "NAME:SIZE" for every file, joined by ",", or "none:TYPES"
+// with the types the drop named, joined by "+".
 inline constexpr std::string_view kDropped = "dropped";
 // Sent by paths::kPrint: "ctrl+p" whenever the page sees Control with P, and "beforeprint" when
 // the engine is about to print it.
