@@ -29,6 +29,10 @@ struct Case {
   std::optional<std::vector<std::pair<std::string, std::string>>> files;  // field, data
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class UploadParseTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(UploadParseTest, FindsEveryFileByteForByte) {

@@ -41,6 +41,10 @@ void PrintTo(const Kept& k, std::ostream* os) {
   *os << "{" << k.from << ", \"" << k.label << "\"}";
 }
 
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class PageMenuTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PageMenuTest, KeepsAndLabelsTheEntries) {
