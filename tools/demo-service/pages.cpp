@@ -1,5 +1,7 @@
 #include "pages.h"
 
+#include "upload.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -272,6 +274,12 @@ std::string dashboard_page_html(std::string_view path, const std::optional<std::
        {},
        {}},
       {"signout", dashboard_page::kSignOut, "Abmelden", std::string(paths::kLogout), {}, {}},
+      {"features",
+       dashboard_page::kFeatures,
+       "Seitenfunktionen",
+       std::string(paths::kFeatures),
+       {},
+       {}},
       {"back",
        dashboard_page::kBack,
        "Zur\xC3\xBC"
@@ -748,6 +756,184 @@ std::string browser_only_page_html(std::string_view path) {
 std::string not_found_page_html(std::string_view path) {
   return render_page("Nicht gefunden", colours::kStatus, {},
                      info("Keine Seite unter " + escape_html(path) + "."));
+}
+
+}  // namespace vellumo::demo
+
+namespace vellumo::demo {
+namespace {
+
+Item dashboard_link(Block where) {
+  return {"dashboard", where, "Zum Dashboard", std::string(paths::kDashboard), {}, {}};
+}
+
+std::string report_line(std::string_view kind) {
+  return "<div id=\"" + std::string(kind) + "\"></div>";
+}
+
+}  // namespace
+
+std::string features_page_html() {
+  const std::vector<Item> items{
+      {"print", features_page::kPrint, "Drucken", std::string(paths::kPrint), {}, {}},
+      {"upload", features_page::kUpload, "Dateien hochladen", std::string(paths::kUpload), {}, {}},
+      {"fullscreen",
+       features_page::kFullscreen,
+       "Vollbild",
+       std::string(paths::kFullscreen),
+       {},
+       {}},
+      {"paste", features_page::kPaste, "Bild einf\xC3\xBCgen", std::string(paths::kPaste), {}, {}},
+      {"drop", features_page::kDrop, "Dateien ablegen", std::string(paths::kDrop), {}, {}},
+      {"context-menu",
+       features_page::kContextMenu,
+       "Kontextmen\xC3\xBC",
+       std::string(paths::kContextMenu),
+       {},
+       {}},
+      dashboard_link(features_page::kDashboard),
+  };
+  return render_page("Seitenfunktionen", colours::kFeatures, items);
+}
+
+std::string print_page_html() {
+  const std::vector<Item> items{
+      {"print", print_page::kPrint, "Seite drucken", {}, {}, "window.print()"},
+  };
+  std::string content = "<input class=\"block\" id=\"keeping\" style=\"" +
+                        place(print_page::kKeepingField) + "\" type=\"text\" value=\"\">\n";
+  content += info("<p id=\"text\">" + escape_html(print_page::kText) + "</p>" +
+                  report_line(report_kinds::kPrinting));
+  std::string script(kReportScript);
+  script += "var kind = '" + std::string(report_kinds::kPrinting) +
+            "';\n"
+            "document.addEventListener('keydown', function (e) {\n"
+            "  if (!e.ctrlKey || e.key.toLowerCase() !== 'p') return;\n"
+            "  if (e.target === document.getElementById('keeping')) e.preventDefault();\n"
+            "  report(kind, 'ctrl+p');\n"
+            "});\n"
+            "window.addEventListener('beforeprint', function () { report(kind, 'beforeprint'); "
+            "});\n";
+  return render_page("Drucken", colours::kPrint, items, content, script);
+}
+
+std::string upload_page_html() {
+  auto field = [](std::string_view name, Block where) {
+    return "<input class=\"block\" type=\"file\" id=\"" + std::string(name) + "\" name=\"" +
+           std::string(name) + "\" style=\"" + place(where) + "\">\n";
+  };
+  std::string content = "<form method=\"post\" enctype=\"multipart/form-data\" action=\"" +
+                        std::string(paths::kUpload) + "\">\n";
+  content += field(upload_page::kFirstField, upload_page::kFirst);
+  content += field(upload_page::kSecondField, upload_page::kSecond);
+  content += "<button class=\"block\" type=\"submit\" id=\"submit\" style=\"" +
+             place(upload_page::kSubmit) + "\">Hochladen</button>\n</form>\n";
+  return render_page("Dateien hochladen", colours::kUpload, {}, content);
+}
+
+std::string upload_result_html(const std::vector<UploadPart>& parts) {
+  std::string lines;
+  for (const UploadPart& part : parts) {
+    lines += "<p class=\"file\">" + escape_html(part.field) + ": " + escape_html(part.filename) +
+             ", " + std::to_string(part.data.size()) + " Bytes, Pr\xC3\xBC" + "fsumme " +
+             upload_checksum(part.data) + "</p>\n";
+  }
+  if (parts.empty())
+    lines = "<p>Keine Datei erhalten.</p>\n";
+  return render_page(
+      "Hochgeladen", colours::kUploaded,
+      {{"again", layout::grid(0, 0), "Noch einmal", std::string(paths::kUpload), {}, {}}},
+      "<div id=\"info\" style=\"top:180px\">" + lines + "</div>\n");
+}
+
+std::string fullscreen_page_html() {
+  const std::vector<Item> items{
+      {"enter", fullscreen_page::kEnter, "Vollbild", {}, {}, "enterFullscreen()"},
+  };
+  std::string script(kReportScript);
+  script += "var kind = '" + std::string(report_kinds::kFullscreen) +
+            "';\n"
+            "function enterFullscreen() {\n"
+            "  var p = document.documentElement.requestFullscreen();\n"
+            "  if (p) p.catch(function (e) { report(kind, 'error-' + e.name); });\n"
+            "}\n"
+            "document.addEventListener('fullscreenchange', function () {\n"
+            "  report(kind, document.fullscreenElement ? 'entered' : 'left');\n"
+            "});\n"
+            "document.addEventListener('fullscreenerror', function () { report(kind, "
+            "'error-event'); });\n";
+  return render_page("Vollbild", colours::kFullscreen, items,
+                     info(report_line(report_kinds::kFullscreen)), script);
+}
+
+std::string paste_page_html() {
+  std::string content = "<div class=\"block\" id=\"target\" contenteditable=\"true\" style=\"" +
+                        place(paste_page::kTarget) + ";cursor:text\"></div>\n";
+  content += info(report_line(report_kinds::kPasted));
+  std::string script(kReportScript);
+  script +=
+      "var target = document.getElementById('target');\n"
+      "target.addEventListener('paste', function (e) {\n"
+      "  e.preventDefault();\n"
+      "  var data = e.clipboardData, found = [];\n"
+      "  for (var i = 0; data && i < data.files.length; ++i)\n"
+      "    found.push(data.files[i].type + ':' + data.files[i].size);\n"
+      "  var text = data ? data.getData('text/plain') : '';\n"
+      "  report('" +
+      std::string(report_kinds::kPasted) +
+      "', found.length ? found.join(',') : text ? 'text:' + text :\n"
+      "      'empty:' + (data ? Array.prototype.join.call(data.types, '+') : ''));\n"
+      "});\n"
+      "window.addEventListener('load', function () { target.focus(); });\n";
+  return render_page("Bild einf\xC3\xBCgen", colours::kPaste, {}, content, script);
+}
+
+std::string drop_page_html() {
+  std::string content = "<div class=\"block\" id=\"zone\" style=\"" + place(drop_page::kZone) +
+                        "\">Dateien hier ablegen</div>\n";
+  content += info(report_line(report_kinds::kDropped));
+  std::string script(kReportScript);
+  script +=
+      "var zone = document.getElementById('zone');\n"
+      "['dragenter', 'dragover'].forEach(function (name) {\n"
+      "  zone.addEventListener(name, function (e) { e.preventDefault(); });\n"
+      "});\n"
+      "zone.addEventListener('drop', function (e) {\n"
+      "  e.preventDefault();\n"
+      "  var files = e.dataTransfer ? e.dataTransfer.files : [], found = [];\n"
+      "  for (var i = 0; i < files.length; ++i) found.push(files[i].name + ':' + "
+      "files[i].size);\n"
+      "  report('" +
+      std::string(report_kinds::kDropped) +
+      "', found.length ? found.join(',') :\n"
+      "      'none:' + (e.dataTransfer ? Array.prototype.join.call(e.dataTransfer.types, '+') :\n"
+      "      ''));\n"
+      "});\n";
+  return render_page("Dateien ablegen", colours::kDrop, {}, content, script);
+}
+
+std::string context_menu_page_html(std::string_view origin) {
+  const std::vector<Item> items{
+      {"service-link",
+       context_menu_page::kServiceLink,
+       "Vorgang 5",
+       std::string(paths::kInAppTicket),
+       {},
+       {}},
+      {"file-link",
+       context_menu_page::kFileLink,
+       "notes.txt",
+       std::string(paths::kNotesTxt),
+       {},
+       {}},
+      {"other-site-file",
+       context_menu_page::kOtherSiteFile,
+       "notes.txt (andere Website)",
+       other_site_origin(origin) + std::string(paths::kNotesTxt),
+       {},
+       {}},
+  };
+  return render_page("Kontextmen\xC3\xBC", colours::kContextMenu, items);
 }
 
 }  // namespace vellumo::demo

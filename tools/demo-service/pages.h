@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellumo::demo {
 
@@ -78,6 +79,15 @@ inline constexpr std::string_view kNavigationsAuto = "/dashboard/navigations/aut
 inline constexpr std::string_view kRedirectOut = "/redirect-out";  // 302 to outside::kRedirected
 // Text to copy and a field to paste into: see editing_page.
 inline constexpr std::string_view kEditing = "/dashboard/navigations/editing";
+// What a page may ask of the client besides navigating, one page each, linked from kFeatures.
+inline constexpr std::string_view kFeatures = "/dashboard/features";
+inline constexpr std::string_view kPrint = "/dashboard/features/print";
+// GET: the form; POST (multipart/form-data): a page naming what arrived, see upload_result_html.
+inline constexpr std::string_view kUpload = "/dashboard/features/upload";
+inline constexpr std::string_view kFullscreen = "/dashboard/features/fullscreen";
+inline constexpr std::string_view kPaste = "/dashboard/features/paste";
+inline constexpr std::string_view kDrop = "/dashboard/features/drop";
+inline constexpr std::string_view kContextMenu = "/dashboard/features/context-menu";
 }  // namespace paths
 
 // Outside addresses that pages link to. The client hands them to the default browser or refuses
@@ -123,6 +133,18 @@ inline constexpr std::string_view kKey = "key";
 // source line, and "copied" with the selected text whenever the page sees a copy.
 inline constexpr std::string_view kSelected = "selected";
 inline constexpr std::string_view kCopied = "copied";
+// Sent by paths::kFullscreen on every change: "entered" or "left"; "error-NAME" when refused.
+inline constexpr std::string_view kFullscreen = "fullscreen";
+// Sent by paths::kPaste for each paste: "TYPE:SIZE" for every file in it (an image), joined by
+// ",", or "text:TEXT" when it held text only, or "empty:TYPES" with the types it named, joined by
+// "+".
+inline constexpr std::string_view kPasted = "pasted";
+// Sent by paths::kDrop for each drop: "NAME:SIZE" for every file, joined by ",", or "none:TYPES"
+// with the types the drop named, joined by "+".
+inline constexpr std::string_view kDropped = "dropped";
+// Sent by paths::kPrint: "ctrl+p" whenever the page sees Control with P, and "beforeprint" when
+// the engine is about to print it.
+inline constexpr std::string_view kPrinting = "printing";
 }  // namespace report_kinds
 
 // The name of the sign-in cookie that POST /login sets and /logout clears. It lasts
@@ -154,6 +176,14 @@ inline constexpr Colour kBrowserOnly{0xb0, 0x1e, 0x1e};  // must never show insi
 inline constexpr Colour kNavigations{0xc2, 0x3b, 0x8a};
 inline constexpr Colour kNavigationsAuto{0x3b, 0x8a, 0xc2};
 inline constexpr Colour kEditing{0x8a, 0x3b, 0x1f};
+inline constexpr Colour kFeatures{0x4c, 0x1f, 0x8a};
+inline constexpr Colour kPrint{0x1f, 0x6b, 0x6b};
+inline constexpr Colour kUpload{0x6b, 0x1f, 0x1f};
+inline constexpr Colour kUploaded{0x2b, 0x5a, 0x1f};
+inline constexpr Colour kFullscreen{0x8a, 0x6b, 0x3b};
+inline constexpr Colour kPaste{0x3b, 0x6b, 0x8a};
+inline constexpr Colour kDrop{0x6b, 0x3b, 0x8a};
+inline constexpr Colour kContextMenu{0x3b, 0x3b, 0x6b};
 // Below the band every page is this colour.
 inline constexpr Colour kBackground{0xf4, 0xf4, 0xf4};
 inline constexpr Colour kBlock{0xff, 0xff, 0xff};
@@ -186,9 +216,59 @@ inline constexpr Block kServerError = layout::grid(1, 2);  // /status/500
 inline constexpr Block kSlow = layout::grid(1, 3);         // /slow?ms=5000
 inline constexpr Block kSignOut = layout::grid(1, 4);      // /logout
 inline constexpr Block kBack = layout::grid(2, 0);         // the page's own history.back()
+inline constexpr Block kFeatures = layout::grid(2, 1);     // paths::kFeatures
 // Only while signed out: the way to the sign-in page, which a newcomer would otherwise not find.
-inline constexpr Block kSignIn = layout::grid(2, 1);  // /login
+inline constexpr Block kSignIn = layout::grid(2, 2);  // /login
 }  // namespace dashboard_page
+
+namespace features_page {
+inline constexpr Block kPrint = layout::grid(0, 0);
+inline constexpr Block kUpload = layout::grid(0, 1);
+inline constexpr Block kFullscreen = layout::grid(0, 2);
+inline constexpr Block kPaste = layout::grid(0, 3);
+inline constexpr Block kDrop = layout::grid(0, 4);
+inline constexpr Block kContextMenu = layout::grid(1, 0);
+inline constexpr Block kDashboard = layout::grid(1, 1);
+}  // namespace features_page
+
+namespace print_page {
+// The button calls window.print(); the field keeps Control with P for itself (preventDefault).
+inline constexpr Block kPrint = layout::grid(0, 0);
+inline constexpr Block kKeepingField = layout::grid(0, 1);
+// Printed text that a test finds again in the printed file.
+inline constexpr std::string_view kText = "Druckprobe 4711: Rechnung f\xC3\xBCr M\xC3\xA4rz";
+}  // namespace print_page
+
+namespace upload_page {
+// Two file fields, "erste" and "zweite", each opening the file chooser, and the submit button.
+inline constexpr Block kFirst = layout::grid(0, 0);
+inline constexpr Block kSecond = layout::grid(0, 1);
+inline constexpr Block kSubmit = layout::grid(0, 2);
+inline constexpr std::string_view kFirstField = "erste";
+inline constexpr std::string_view kSecondField = "zweite";
+}  // namespace upload_page
+
+namespace fullscreen_page {
+// Asks for the whole page in full screen (requestFullscreen on the document element).
+inline constexpr Block kEnter = layout::grid(0, 0);
+}  // namespace fullscreen_page
+
+namespace paste_page {
+// A focused editable block that reports every paste into it.
+inline constexpr Block kTarget = layout::grid(0, 0);
+}  // namespace paste_page
+
+namespace drop_page {
+// Two rows of blocks wide: reports every drop on it.
+inline constexpr Block kZone{20, 100, 620, 140};
+}  // namespace drop_page
+
+namespace context_menu_page {
+// A link to a service page and one to a file of the service.
+inline constexpr Block kServiceLink = layout::grid(0, 0);    // paths::kInAppTicket
+inline constexpr Block kFileLink = layout::grid(0, 1);       // paths::kNotesTxt
+inline constexpr Block kOtherSiteFile = layout::grid(0, 2);  // kNotesTxt on the other site
+}  // namespace context_menu_page
 
 namespace links_page {
 inline constexpr Block kElsewhere = layout::grid(0, 0);    // outside::kElsewhere
@@ -312,6 +392,18 @@ std::string framed_page_html();
 std::string navigations_page_html();
 std::string navigations_auto_page_html();
 std::string editing_page_html();
+std::string features_page_html();
+std::string print_page_html();
+std::string upload_page_html();
+// The answer to a POST of the upload form: for each file part, its field, file name, size and
+// checksum (upload_checksum) in a line of the page; `parts` as the service parsed them.
+struct UploadPart;
+std::string upload_result_html(const std::vector<UploadPart>& parts);
+std::string fullscreen_page_html();
+std::string paste_page_html();
+std::string drop_page_html();
+// `origin` is the service's own, for the link to the other site's file.
+std::string context_menu_page_html(std::string_view origin);
 std::string permissions_page_html();
 std::string bridge_page_html();
 std::string storage_page_html();

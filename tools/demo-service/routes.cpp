@@ -5,6 +5,7 @@
 
 #include "downloads.h"
 #include "pages.h"
+#include "upload.h"
 
 namespace vellumo::demo {
 namespace {
@@ -161,6 +162,33 @@ Reply dashboard(const RecordedRequest& request, const SessionTable& sessions,
   }
   if (path == paths::kEditing) {
     return html(200, editing_page_html());
+  }
+  if (path == paths::kFeatures) {
+    return html(200, features_page_html());
+  }
+  if (path == paths::kPrint) {
+    return html(200, print_page_html());
+  }
+  if (path == paths::kUpload) {
+    if (request.method != "POST")
+      return html(200, upload_page_html());
+    auto type = request.headers.find("content-type");
+    auto parts = parse_upload(type != request.headers.end() ? type->second : "", request.body);
+    if (!parts)
+      return html(400, status_page_html(400));
+    return html(200, upload_result_html(*parts));
+  }
+  if (path == paths::kFullscreen) {
+    return html(200, fullscreen_page_html());
+  }
+  if (path == paths::kPaste) {
+    return html(200, paste_page_html());
+  }
+  if (path == paths::kDrop) {
+    return html(200, drop_page_html());
+  }
+  if (path == paths::kContextMenu) {
+    return html(200, context_menu_page_html(origin));
   }
   if (path.starts_with(paths::kAttachmentPrefix)) {
     std::string_view number = std::string_view(path).substr(paths::kAttachmentPrefix.size());

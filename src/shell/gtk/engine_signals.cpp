@@ -1,8 +1,10 @@
 #include "shell/gtk/engine_signals.h"
 
 #include "shell/gtk/app_core.h"
+#include "shell/gtk/context_menu.h"
 #include "shell/gtk/navigation_facts.h"
 #include "shell/gtk/policy_decision.h"
+#include "shell/gtk/print.h"
 #include "shell/gtk/text.h"
 #include "shell/gtk/window_record.h"
 #include "shell/gtk/x11_window.h"
@@ -151,6 +153,26 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
   return nullptr;
 }
 
+// The client's own print dialog, whatever the desktop offers (see print.h).
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
+  request_print(rec(data), operation);
+  return TRUE;
+}
+
+// The engine makes the window full screen itself (and Esc leaves it); the menu bar goes for that
+// time, so that the page's element fills the screen.
+gboolean on_enter_fullscreen(WebKitWebView*, gpointer data) {
+  WindowRecord& r = rec(data);
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(r.window.get()), FALSE);
+  return FALSE;
+}
+
+gboolean on_leave_fullscreen(WebKitWebView*, gpointer data) {
+  WindowRecord& r = rec(data);
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(r.window.get()), TRUE);
+  return FALSE;
+}
+
 // The view lives on with its record until the destroy signal has returned; whatever the engine asks
 // it meanwhile is refused without reaching the product.
 gboolean refuse_decision(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType,
@@ -175,6 +197,10 @@ void connect_engine_signals(WindowRecord& record, GtkWidget* window, GtkWidget* 
   s.emplace_back(view, "web-process-terminated", cb(on_web_process_terminated), raw);
   s.emplace_back(view, "permission-request", cb(on_permission_request), raw);
   s.emplace_back(view, "create", cb(on_create), raw);
+  s.emplace_back(view, "print", cb(on_print), raw);
+  s.emplace_back(view, "enter-fullscreen", cb(on_enter_fullscreen), raw);
+  s.emplace_back(view, "leave-fullscreen", cb(on_leave_fullscreen), raw);
+  connect_context_menu(record, view);
   s.emplace_back(window, "realize", cb(on_window_realize), raw);
 }
 
@@ -185,6 +211,7 @@ void end_engine_signals(WindowRecord& record) {
   record.signals.emplace_back(record.view.get(), "decide-policy", cb(refuse_decision), nullptr);
   webkit_web_view_stop_loading(record.view.get());
   drop_held_decisions(record);
+  record.print.reset();
   record.current.reset();
 }
 

@@ -5,6 +5,7 @@
 #include "shell/gtk/inner_delegate.h"
 #include "shell/gtk/menu_bar.h"
 #include "shell/gtk/native_web_view.h"
+#include "shell/gtk/print.h"
 #include "shell/platform.h"
 
 namespace vellumo::shell::gtk {
@@ -93,6 +94,7 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_widget), TRUE);
   if (const InstalledMenuBar* menu = core.menu_bar())
     add_page_first_keys(*menu, GTK_WINDOW(window_widget));
+  add_print_key(*r, GTK_WINDOW(window_widget));
   r->window = GObjectPtr<GtkWindow>::ref(GTK_WINDOW(window_widget));
   r->notices = std::make_unique<NoticeLayer>(view_widget);
   gtk_window_set_child(r->window.get(), r->notices->widget());

@@ -14,6 +14,7 @@
 #include "shell/gtk/download_strip.h"
 #include "shell/gtk/frame_reports.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/print.h"
 #include "shell/gtk/view_notice.h"
 
 namespace vellumo::shell::gtk {
@@ -45,6 +46,8 @@ struct WindowRecord {
   std::vector<SignalConnection> signals;
   // The page's reports of which frame its navigations move, and decisions waiting for one.
   FrameReports frames;
+  // The print dialog or the print under way; at most one per window.
+  std::unique_ptr<PrintRequest> print;
 };
 
 // Loads `url` in the view for the program. A page of the asset scheme that the view shows is

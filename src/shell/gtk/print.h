@@ -1,0 +1,40 @@
+#pragma once
+// Printing a window's page through the toolkit's print dialog. Main thread only.
+//
+// The engine's own answer to window.print() depends on the desktop: it may ask a desktop portal,
+// which where it does not answer cancels the print without a word, and otherwise runs a dialog of
+// its own that waits in a nested loop. Every request to print (the page's, Ctrl+P) shows the
+// toolkit's dialog here instead, one per window, and hands its choices to the engine, which then
+// prints without asking again.
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <memory>
+#include <vector>
+
+#include "shell/gtk/gobject_ptr.h"
+
+namespace vellumo::shell::gtk {
+
+struct WindowRecord;
+
+// One print request of a window: its dialog while it shows, then the engine's operation until it
+// has finished.
+struct PrintRequest {
+  WindowRecord* record = nullptr;
+  GObjectPtr<WebKitPrintOperation> operation;
+  GObjectPtr<GtkWindow> dialog;
+  std::vector<SignalConnection> signals;
+  ~PrintRequest();
+};
+
+// Shows the print dialog for `operation` (one of the engine's, or a new one for the view) over the
+// record's window. While a dialog or a print of the window is under way a further request is
+// dropped: a page that calls print() in a loop gets one dialog.
+void request_print(WindowRecord& record, WebKitPrintOperation* operation);
+
+// Ctrl+P for the window's page, after the page had its chance to keep the key.
+void add_print_key(WindowRecord& record, GtkWindow* window);
+
+}  // namespace vellumo::shell::gtk
