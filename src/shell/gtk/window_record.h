@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/app.h"
+#include "shell/gtk/find_bar.h"
 #include "shell/gtk/frame_reports.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/view_notice.h"
@@ -26,7 +27,8 @@ struct WindowRecord {
   WindowSpec spec;  // hooks and the settings the window was built with
   GObjectPtr<GtkWindow> window;
   GObjectPtr<WebKitWebView> view;
-  std::unique_ptr<NoticeLayer> notices;  // the window's child, holding the web view
+  std::unique_ptr<NoticeLayer> notices;  // below the find bar, holding the web view
+  std::unique_ptr<FindBar> find_bar;     // above the page, hidden until opened
   std::unique_ptr<NativeWebView> native;
   std::shared_ptr<NavigationDelegate> inner;    // the shell's own delegate, kept alive here
   std::shared_ptr<NavigationDelegate> current;  // the one the engine calls
