@@ -78,6 +78,8 @@ inline constexpr std::string_view kNavigationsAuto = "/dashboard/navigations/aut
 inline constexpr std::string_view kRedirectOut = "/redirect-out";  // 302 to outside::kRedirected
 // Text to copy and a field to paste into: see editing_page.
 inline constexpr std::string_view kEditing = "/dashboard/navigations/editing";
+// A field that keeps every key, the viewport's size and a text to find in: see keys_page.
+inline constexpr std::string_view kKeys = "/dashboard/navigations/keys";
 }  // namespace paths
 
 // Outside addresses that pages link to. The client hands them to the default browser or refuses
@@ -123,6 +125,16 @@ inline constexpr std::string_view kKey = "key";
 // source line, and "copied" with the selected text whenever the page sees a copy.
 inline constexpr std::string_view kSelected = "selected";
 inline constexpr std::string_view kCopied = "copied";
+// Sent by paths::kKeys: "size" with "WIDTHxHEIGHT" of the viewport in CSS pixels at the load event
+// and after every resize (a zoom, a find bar, full screen); "kept" with the key ("ctrl+shift+F5",
+// modifiers in that order, the key as the page names it) for every key but a modifier alone
+// pressed in its keeping field, which keeps them all; "found" with the id of the match that holds
+// the selection ("m1" to "m12"), after every change of the selection; "field" with the plain
+// field's value after every change to it; and "key" with the key's name for every key the page sees
+// anywhere.
+inline constexpr std::string_view kSize = "size";
+inline constexpr std::string_view kKept = "kept";
+inline constexpr std::string_view kFound = "found";
 }  // namespace report_kinds
 
 // The name of the sign-in cookie that POST /login sets and /logout clears. It lasts
@@ -154,6 +166,7 @@ inline constexpr Colour kBrowserOnly{0xb0, 0x1e, 0x1e};  // must never show insi
 inline constexpr Colour kNavigations{0xc2, 0x3b, 0x8a};
 inline constexpr Colour kNavigationsAuto{0x3b, 0x8a, 0xc2};
 inline constexpr Colour kEditing{0x8a, 0x3b, 0x1f};
+inline constexpr Colour kKeys{0x1f, 0x6b, 0x8a};
 // Below the band every page is this colour.
 inline constexpr Colour kBackground{0xf4, 0xf4, 0xf4};
 inline constexpr Colour kBlock{0xff, 0xff, 0xff};
@@ -281,8 +294,18 @@ inline constexpr Block kSource = layout::grid(0, 0);
 inline constexpr Block kField = layout::grid(0, 1);
 inline constexpr Block kDashboard = layout::grid(1, 0);
 inline constexpr Block kKeepingField = layout::grid(1, 1);
+inline constexpr Block kKeys = layout::grid(0, 2);  // paths::kKeys
 inline constexpr std::string_view kSourceText = "Rechnung 4711 f\xC3\xBCr M\xC3\xA4rz";
 }  // namespace editing_page
+
+namespace keys_page {
+// A text field that keeps every key for itself (preventDefault) and a plain one; below them the
+// word "Treffer" kMatches times, in mixed case, each in an element of its own.
+inline constexpr Block kKeepingField = layout::grid(0, 0);
+inline constexpr Block kField = layout::grid(0, 1);
+inline constexpr int kMatches = 12;
+inline constexpr std::string_view kWord = "treffer";
+}  // namespace keys_page
 
 namespace permissions_page {
 inline constexpr Block kAskAgain = layout::grid(0, 0);
@@ -310,6 +333,7 @@ std::string framed_page_html();
 std::string navigations_page_html();
 std::string navigations_auto_page_html();
 std::string editing_page_html();
+std::string keys_page_html();
 std::string permissions_page_html();
 std::string bridge_page_html();
 std::string storage_page_html();

@@ -162,6 +162,9 @@ Reply dashboard(const RecordedRequest& request, const SessionTable& sessions,
   if (path == paths::kEditing) {
     return html(200, editing_page_html());
   }
+  if (path == paths::kKeys) {
+    return html(200, keys_page_html());
+  }
   if (path.starts_with(paths::kAttachmentPrefix)) {
     std::string_view number = std::string_view(path).substr(paths::kAttachmentPrefix.size());
     if (!number.empty() && number.find('/') == std::string_view::npos) {

@@ -130,7 +130,15 @@ void FindBar::on_mode_changed(GObject*, GParamSpec*, gpointer self) {
   if (bar->is_open())
     return;
   webkit_find_controller_search_finish(webkit_web_view_get_find_controller(bar->view_.get()));
-  gtk_widget_grab_focus(GTK_WIDGET(bar->view_.get()));
+  // After the bar has finished closing, which otherwise hands the focus on by itself.
+  bar->refocus_ = SourceId(g_idle_add(
+      [](gpointer self) -> gboolean {
+        auto* bar = static_cast<FindBar*>(self);
+        bar->refocus_.release();
+        gtk_widget_grab_focus(GTK_WIDGET(bar->view_.get()));
+        return G_SOURCE_REMOVE;
+      },
+      bar));
 }
 
 }  // namespace vellumo::shell::gtk

@@ -45,6 +45,7 @@ class FindBar {
   GtkWidget* entry_ = nullptr;  // owned by the bar
   GtkWidget* label_ = nullptr;  // owned by the bar
   browser::FindStatus status_;
+  SourceId refocus_;  // gives the page the keyboard back once the bar has closed
   // Last: disconnected before anything above goes.
   std::vector<SignalConnection> signals_;
 };
