@@ -225,6 +225,29 @@ TEST_F(OfflinePageTest, BackAfterARetryDoesNotShowTheOfflinePage) {
   EXPECT_EQ(client_stderr(), "");
 }
 
+// A reload key on the offline page does what its button does: the dashboard comes, and going back
+// from there does not bring the offline page again, as after the button.
+TEST_F(OfflinePageTest, ReloadKeyOnTheOfflinePageRetries) {
+  service_->set_status_override(std::string(demo::paths::kDashboard), 503);
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline"));
+  service_->clear_overrides();
+  const std::size_t from = service_->requests().size();
+  ASSERT_TRUE(press_keys(*session_, window_, {"F5"}));
+  EXPECT_TRUE(
+      service_->wait_for_request("GET", std::string(demo::paths::kDashboard), kPageTimeout, from));
+  ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard-after-reload"));
+
+  ASSERT_TRUE(press_keys(*session_, window_, {"alt+Left"}));
+  const auto until = Clock::now() + kQuiet;
+  while (Clock::now() < until) {
+    auto image = capture_window(*session_, window_, "after-alt-left");
+    ASSERT_TRUE(image) << image.error().message;
+    ASSERT_FALSE(offline_button(*image)) << "Alt+Left showed the offline page";
+    std::this_thread::sleep_for(250ms);
+  }
+}
+
 // ---- what the service answers the first page ----
 
 struct AnswerCase {

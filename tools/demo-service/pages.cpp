@@ -612,6 +612,7 @@ std::string editing_page_html() {
        std::string(paths::kDashboard),
        {},
        {}},
+      {"keys", editing_page::kKeys, "Tasten", std::string(paths::kKeys), {}, {}},
   };
   std::string script(kReportScript);
   script +=
@@ -640,6 +641,53 @@ std::string editing_page_html() {
       "', window.getSelection().toString());\n"
       "});\n";
   return render_page("Bearbeiten", colours::kEditing, items, content, script);
+}
+
+std::string keys_page_html() {
+  std::string content = "<input class=\"block\" id=\"keeping\" style=\"" +
+                        place(keys_page::kKeepingField) + "\" type=\"text\" value=\"\">\n";
+  content += "<input class=\"block\" id=\"field\" style=\"" + place(keys_page::kField) +
+             "\" type=\"text\" value=\"\">\n";
+  content += "<p style=\"position:absolute;left:20px;top:300px;width:600px;font-size:14px\">";
+  for (int i = 1; i <= keys_page::kMatches; ++i) {
+    // Upper case now and then: a find that minds the case misses those.
+    std::string word(keys_page::kWord);
+    if (i % 3 == 0)
+      word[0] = 'T';
+    if (i % 4 == 0)
+      word = "TREFFER";
+    content += "<span id=\"m" + std::to_string(i) + "\">" + word + "</span> ";
+  }
+  content += "</p>\n";
+  std::string script(kReportScript);
+  script += "function size() { report('" + std::string(report_kinds::kSize) +
+            "', innerWidth + 'x' + innerHeight); }\n"
+            "window.addEventListener('load', size);\n"
+            "window.addEventListener('resize', size);\n"
+            "document.addEventListener('keydown', function (e) { report('" +
+            std::string(report_kinds::kKey) +
+            "', e.key); });\n"
+            "var field = document.getElementById('field');\n"
+            "field.addEventListener('input', function () { report('" +
+            std::string(report_kinds::kField) +
+            "', field.value); });\n"
+            "document.getElementById('keeping').addEventListener('keydown', function (e) {\n"
+            "  e.preventDefault();\n"
+            "  if (['Control', 'Shift', 'Alt', 'Meta'].indexOf(e.key) >= 0) return;\n"
+            "  var name = (e.ctrlKey ? 'ctrl+' : '') + (e.shiftKey ? 'shift+' : '') +\n"
+            "      (e.altKey ? 'alt+' : '') + e.key;\n"
+            "  report('" +
+            std::string(report_kinds::kKept) +
+            "', name);\n"
+            "});\n"
+            "document.addEventListener('selectionchange', function () {\n"
+            "  var node = window.getSelection().anchorNode;\n"
+            "  while (node && !(node.id && node.id.charAt(0) === 'm')) node = node.parentNode;\n"
+            "  if (node) report('" +
+            std::string(report_kinds::kFound) +
+            "', node.id);\n"
+            "});\n";
+  return render_page("Tasten", colours::kKeys, {}, content, script);
 }
 
 std::string framed_page_html() {

@@ -88,6 +88,8 @@ inline constexpr std::string_view kFullscreen = "/dashboard/features/fullscreen"
 inline constexpr std::string_view kPaste = "/dashboard/features/paste";
 inline constexpr std::string_view kDrop = "/dashboard/features/drop";
 inline constexpr std::string_view kContextMenu = "/dashboard/features/context-menu";
+// A field that keeps every key, the viewport's size and a text to find in: see keys_page.
+inline constexpr std::string_view kKeys = "/dashboard/navigations/keys";
 }  // namespace paths
 
 // Outside addresses that pages link to. The client hands them to the default browser or refuses
@@ -145,6 +147,16 @@ inline constexpr std::string_view kDropped = "dropped";
 // Sent by paths::kPrint: "ctrl+p" whenever the page sees Control with P, and "beforeprint" when
 // the engine is about to print it.
 inline constexpr std::string_view kPrinting = "printing";
+// Sent by paths::kKeys: "size" with "WIDTHxHEIGHT" of the viewport in CSS pixels at the load event
+// and after every resize (a zoom, a find bar, full screen); "kept" with the key ("ctrl+shift+F5",
+// modifiers in that order, the key as the page names it) for every key but a modifier alone
+// pressed in its keeping field, which keeps them all; "found" with the id of the match that holds
+// the selection ("m1" to "m12"), after every change of the selection; "field" with the plain
+// field's value after every change to it; and "key" with the key's name for every key the page sees
+// anywhere.
+inline constexpr std::string_view kSize = "size";
+inline constexpr std::string_view kKept = "kept";
+inline constexpr std::string_view kFound = "found";
 }  // namespace report_kinds
 
 // The name of the sign-in cookie that POST /login sets and /logout clears. It lasts
@@ -184,6 +196,7 @@ inline constexpr Colour kFullscreen{0x8a, 0x6b, 0x3b};
 inline constexpr Colour kPaste{0x3b, 0x6b, 0x8a};
 inline constexpr Colour kDrop{0x6b, 0x3b, 0x8a};
 inline constexpr Colour kContextMenu{0x3b, 0x3b, 0x6b};
+inline constexpr Colour kKeys{0x1f, 0x6b, 0x8a};
 // Below the band every page is this colour.
 inline constexpr Colour kBackground{0xf4, 0xf4, 0xf4};
 inline constexpr Colour kBlock{0xff, 0xff, 0xff};
@@ -363,8 +376,18 @@ inline constexpr Block kSource = layout::grid(0, 0);
 inline constexpr Block kField = layout::grid(0, 1);
 inline constexpr Block kDashboard = layout::grid(1, 0);
 inline constexpr Block kKeepingField = layout::grid(1, 1);
+inline constexpr Block kKeys = layout::grid(0, 2);  // paths::kKeys
 inline constexpr std::string_view kSourceText = "Rechnung 4711 f\xC3\xBCr M\xC3\xA4rz";
 }  // namespace editing_page
+
+namespace keys_page {
+// A text field that keeps every key for itself (preventDefault) and a plain one; below them the
+// word "Treffer" kMatches times, in mixed case, each in an element of its own.
+inline constexpr Block kKeepingField = layout::grid(0, 0);
+inline constexpr Block kField = layout::grid(0, 1);
+inline constexpr int kMatches = 12;
+inline constexpr std::string_view kWord = "treffer";
+}  // namespace keys_page
 
 namespace permissions_page {
 inline constexpr Block kAskAgain = layout::grid(0, 0);
@@ -404,6 +427,7 @@ std::string paste_page_html();
 std::string drop_page_html();
 // `origin` is the service's own, for the link to the other site's file.
 std::string context_menu_page_html(std::string_view origin);
+std::string keys_page_html();
 std::string permissions_page_html();
 std::string bridge_page_html();
 std::string storage_page_html();

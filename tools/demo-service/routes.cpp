@@ -190,6 +190,9 @@ Reply dashboard(const RecordedRequest& request, const SessionTable& sessions,
   if (path == paths::kContextMenu) {
     return html(200, context_menu_page_html(origin));
   }
+  if (path == paths::kKeys) {
+    return html(200, keys_page_html());
+  }
   if (path.starts_with(paths::kAttachmentPrefix)) {
     std::string_view number = std::string_view(path).substr(paths::kAttachmentPrefix.size());
     if (!number.empty() && number.find('/') == std::string_view::npos) {

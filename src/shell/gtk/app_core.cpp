@@ -15,6 +15,7 @@
 #include "shell/gtk/text.h"
 #include "shell/gtk/website_data.h"
 #include "shell/gtk/window_record.h"
+#include "shell/gtk/zoom_level.h"
 
 namespace vellumo::shell::gtk {
 
@@ -111,6 +112,9 @@ Result<void> AppCore::start(std::vector<std::string> args) {
   if (!session)
     return fail(session.error());
   network_session_ = std::move(session->session);
+  // Where website data stays in memory, so does the zoom level.
+  zoom_ =
+      std::make_unique<ZoomLevel>(session->in_memory_because ? std::nullopt : zoom_level_file(id));
   if (session->in_memory_because) {
     write_error_line(config_.product_name +
                      " keeps website data in memory for this run: " + *session->in_memory_because);
@@ -254,6 +258,28 @@ WindowRecord* AppCore::find(const std::string& label) const {
 WindowRecord* AppCore::find(std::uint64_t id) const {
   auto it = windows_.find(id);
   return it != windows_.end() && !it->second->destroyed ? it->second.get() : nullptr;
+}
+
+WindowRecord* AppCore::find(GtkWindow* window) const {
+  for (const auto& [id, r] : windows_) {
+    if (r->window.get() == window && !r->destroyed)
+      return r.get();
+  }
+  return nullptr;
+}
+
+double AppCore::zoom_level() const {
+  return zoom_ ? zoom_->level() : 1.0;
+}
+
+void AppCore::set_zoom_level(double level) {
+  if (!zoom_)
+    return;
+  zoom_->set(level);
+  for (const auto& [id, r] : windows_) {
+    if (!r->destroyed)
+      webkit_web_view_set_zoom_level(r->view.get(), level);
+  }
 }
 
 WindowRecord* AppCore::find(WebKitWebView* view) const {

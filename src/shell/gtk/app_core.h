@@ -26,6 +26,7 @@ struct DownloadRecord;
 struct InstalledMenuBar;
 struct InstanceClaim;
 class BusName;
+class ZoomLevel;
 
 class AppCore final : public AppHandle, public std::enable_shared_from_this<AppCore> {
  public:
@@ -69,6 +70,12 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   void show_about();
   // The installed menu bar, or null without a menu.
   const InstalledMenuBar* menu_bar() const { return menu_.get(); }
+  // The page zoom of every window; a new level applies to all of them at once and is kept for
+  // the next run.
+  double zoom_level() const;
+  void set_zoom_level(double level);
+  // The live window whose toplevel is `window`.
+  WindowRecord* find(GtkWindow* window) const;
 
  private:
   AppCore(ShellConfig config, AppBuilder builder, std::shared_ptr<ExitOnSignals> exit_on_signals);
@@ -117,6 +124,7 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   std::unique_ptr<BusName> bus_name_;
   std::unique_ptr<InstalledMenuBar> menu_;
   GObjectPtr<GtkWindow> about_;  // made on first use
+  std::unique_ptr<ZoomLevel> zoom_;
 };
 
 }  // namespace vellumo::shell::gtk

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "shell/gtk/app_core.h"
+#include "shell/gtk/window_record.h"
 
 namespace vellumo::shell::gtk {
 namespace {
@@ -99,13 +100,10 @@ Result<std::string> checked_shortcut(const std::string& text) {
 constexpr const char* kCommandAction = "menu-command";
 constexpr const char* kDisabledAction = "menu-disabled";
 
-WebKitWebView* active_web_view(GtkApplication* app) {
-  GtkWindow* window = gtk_application_get_active_window(app);
-  GtkWidget* child = window != nullptr ? gtk_window_get_child(window) : nullptr;
-  // A window of the shell holds its web view in a layer for notices.
-  if (child != nullptr && GTK_IS_OVERLAY(child))
-    child = gtk_overlay_get_child(GTK_OVERLAY(child));
-  return child != nullptr && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
+WebKitWebView* active_web_view(AppCore& core) {
+  GtkWindow* window = gtk_application_get_active_window(core.application());
+  WindowRecord* r = window != nullptr ? core.find(window) : nullptr;
+  return r != nullptr ? r->view.get() : nullptr;
 }
 
 void on_command(GSimpleAction*, GVariant* parameter, gpointer data) {
@@ -126,7 +124,7 @@ void on_quit(GSimpleAction*, GVariant*, gpointer data) {
 
 void run_editing(gpointer data, const char* command) {
   auto* core = static_cast<AppCore*>(data);
-  if (WebKitWebView* view = active_web_view(core->application()))
+  if (WebKitWebView* view = active_web_view(*core))
     webkit_web_view_execute_editing_command(view, command);
 }
 
@@ -156,7 +154,7 @@ void on_close_window(GSimpleAction*, GVariant*, gpointer data) {
   GtkWindow* window = gtk_application_get_active_window(core->application());
   if (window == nullptr)
     return;
-  if (active_web_view(core->application()) != nullptr)
+  if (active_web_view(*core) != nullptr)
     gtk_window_destroy(window);
   else
     gtk_window_close(window);

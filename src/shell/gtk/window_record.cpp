@@ -6,6 +6,7 @@
 #include "shell/gtk/menu_bar.h"
 #include "shell/gtk/native_web_view.h"
 #include "shell/gtk/print.h"
+#include "shell/gtk/window_keys.h"
 #include "shell/platform.h"
 
 namespace vellumo::shell::gtk {
@@ -97,9 +98,15 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
   add_print_key(*r, GTK_WINDOW(window_widget));
   r->window = GObjectPtr<GtkWindow>::ref(GTK_WINDOW(window_widget));
   r->notices = std::make_unique<NoticeLayer>(view_widget);
-  gtk_window_set_child(r->window.get(), r->notices->widget());
   r->downloads = std::make_unique<DownloadStripLayer>(GTK_OVERLAY(r->notices->widget()));
   r->view = GObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(view_widget));
+  r->find_bar = std::make_unique<FindBar>(r->view.get());
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_set_vexpand(r->notices->widget(), TRUE);
+  gtk_box_append(GTK_BOX(column), r->find_bar->widget());
+  gtk_box_append(GTK_BOX(column), r->notices->widget());
+  gtk_window_set_child(r->window.get(), column);
+  webkit_web_view_set_zoom_level(r->view.get(), core.zoom_level());
 
   gtk_window_set_title(r->window.get(), spec.title.c_str());
   gtk_window_set_default_size(r->window.get(), static_cast<int>(spec.inner_size.width),
@@ -117,6 +124,7 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
   r->inner = make_inner_delegate(*r);
   r->current = r->inner;
   connect_engine_signals(*r, window_widget, view_widget);
+  add_window_keys(*r);
   if (r->frames.enabled)
     connect_frame_reports(*r, content.get());
 

@@ -12,6 +12,7 @@
 
 #include "shell/app.h"
 #include "shell/gtk/download_strip.h"
+#include "shell/gtk/find_bar.h"
 #include "shell/gtk/frame_reports.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/print.h"
@@ -28,8 +29,9 @@ struct WindowRecord {
   WindowSpec spec;  // hooks and the settings the window was built with
   GObjectPtr<GtkWindow> window;
   GObjectPtr<WebKitWebView> view;
-  std::unique_ptr<NoticeLayer> notices;           // the window's child, holding the web view
+  std::unique_ptr<NoticeLayer> notices;           // below the find bar, holding the web view
   std::unique_ptr<DownloadStripLayer> downloads;  // over the lower edge of the web view
+  std::unique_ptr<FindBar> find_bar;              // above the page, hidden until opened
   std::unique_ptr<NativeWebView> native;
   std::shared_ptr<NavigationDelegate> inner;    // the shell's own delegate, kept alive here
   std::shared_ptr<NavigationDelegate> current;  // the one the engine calls

@@ -1,0 +1,144 @@
+#include "shell/gtk/find_bar.h"
+
+#include <string>
+
+namespace vellumo::shell::gtk {
+namespace {
+
+constexpr guint32 kFindOptions =
+    WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+
+}  // namespace
+
+FindBar::FindBar(WebKitWebView* view)
+    : view_(GObjectPtr<WebKitWebView>::ref(view)),
+      bar_(GObjectPtr<GtkSearchBar>::ref(GTK_SEARCH_BAR(gtk_search_bar_new()))) {
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  entry_ = gtk_search_entry_new();
+  gtk_widget_set_size_request(entry_, 280, -1);
+  g_object_set(entry_, "placeholder-text", "Auf der Seite suchen", nullptr);
+  label_ = gtk_label_new("");
+  gtk_widget_add_css_class(label_, "dim-label");
+  gtk_box_append(GTK_BOX(row), entry_);
+  gtk_box_append(GTK_BOX(row), label_);
+  gtk_search_bar_set_child(bar_.get(), row);
+  gtk_search_bar_connect_entry(bar_.get(), GTK_EDITABLE(entry_));
+  gtk_search_bar_set_show_close_button(bar_.get(), TRUE);
+
+  // Shift+Enter steps back; the entry itself knows only Enter.
+  GtkEventController* keys = gtk_event_controller_key_new();
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+  gtk_widget_add_controller(entry_, keys);
+
+  WebKitFindController* finder = webkit_web_view_get_find_controller(view);
+  signals_.emplace_back(entry_, "search-changed", G_CALLBACK(on_search_changed), this);
+  signals_.emplace_back(entry_, "activate", G_CALLBACK(on_activate), this);
+  signals_.emplace_back(entry_, "next-match", G_CALLBACK(on_next_match), this);
+  signals_.emplace_back(entry_, "previous-match", G_CALLBACK(on_previous_match), this);
+  signals_.emplace_back(keys, "key-pressed", G_CALLBACK(on_entry_key), this);
+  signals_.emplace_back(bar_.get(), "notify::search-mode-enabled", G_CALLBACK(on_mode_changed),
+                        this);
+  signals_.emplace_back(finder, "counted-matches", G_CALLBACK(on_counted), this);
+}
+
+bool FindBar::is_open() const {
+  return gtk_search_bar_get_search_mode(bar_.get()) != FALSE;
+}
+
+std::string FindBar::label_text() const {
+  return gtk_label_get_text(GTK_LABEL(label_));
+}
+
+void FindBar::open() {
+  const bool was_open = is_open();
+  gtk_search_bar_set_search_mode(bar_.get(), TRUE);
+  // Closing took the marks away: the text still in the entry is looked for again.
+  if (!was_open)
+    on_search_changed(GTK_SEARCH_ENTRY(entry_), this);
+  gtk_widget_grab_focus(entry_);
+  gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
+}
+
+void FindBar::step(bool forward) {
+  if (!is_open()) {
+    open();
+    return;
+  }
+  if (!status_.searching)
+    return;
+  WebKitFindController* finder = webkit_web_view_get_find_controller(view_.get());
+  if (forward)
+    webkit_find_controller_search_next(finder);
+  else
+    webkit_find_controller_search_previous(finder);
+  show_status(browser::find_moved(status_, forward));
+}
+
+void FindBar::show_status(browser::FindStatus status) {
+  status_ = status;
+  gtk_label_set_text(GTK_LABEL(label_), browser::find_label(status_).c_str());
+}
+
+void FindBar::on_search_changed(GtkSearchEntry* entry, gpointer self) {
+  auto* bar = static_cast<FindBar*>(self);
+  const std::string text = gtk_editable_get_text(GTK_EDITABLE(entry));
+  WebKitFindController* finder = webkit_web_view_get_find_controller(bar->view_.get());
+  bar->show_status(browser::find_started(!text.empty()));
+  if (text.empty()) {
+    webkit_find_controller_search_finish(finder);
+    return;
+  }
+  webkit_find_controller_search(finder, text.c_str(), kFindOptions, G_MAXUINT);
+  webkit_find_controller_count_matches(finder, text.c_str(), kFindOptions, G_MAXUINT);
+}
+
+void FindBar::on_activate(GtkSearchEntry*, gpointer self) {
+  static_cast<FindBar*>(self)->step(true);
+}
+
+void FindBar::on_next_match(GtkSearchEntry*, gpointer self) {
+  static_cast<FindBar*>(self)->step(true);
+}
+
+void FindBar::on_previous_match(GtkSearchEntry*, gpointer self) {
+  static_cast<FindBar*>(self)->step(false);
+}
+
+gboolean FindBar::on_entry_key(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state,
+                               gpointer self) {
+  const bool enter = keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter;
+  if (!enter || (state & GDK_SHIFT_MASK) == 0)
+    return FALSE;
+  static_cast<FindBar*>(self)->step(false);
+  return TRUE;
+}
+
+void FindBar::on_counted(WebKitFindController* finder, guint count, gpointer self) {
+  auto* bar = static_cast<FindBar*>(self);
+  // A count for text the entry no longer holds is of no use.
+  const char* counted = webkit_find_controller_get_search_text(finder);
+  const std::string text = gtk_editable_get_text(GTK_EDITABLE(bar->entry_));
+  if (counted == nullptr || text != counted)
+    return;
+  bar->show_status(browser::find_counted(bar->status_, count));
+}
+
+// Closed by Esc, its close button or the window: the marks go from the page, and the keyboard goes
+// back to the page, where it was before.
+void FindBar::on_mode_changed(GObject*, GParamSpec*, gpointer self) {
+  auto* bar = static_cast<FindBar*>(self);
+  if (bar->is_open())
+    return;
+  webkit_find_controller_search_finish(webkit_web_view_get_find_controller(bar->view_.get()));
+  // After the bar has finished closing, which otherwise hands the focus on by itself.
+  bar->refocus_ = SourceId(g_idle_add(
+      [](gpointer self) -> gboolean {
+        auto* bar = static_cast<FindBar*>(self);
+        bar->refocus_.release();
+        gtk_widget_grab_focus(GTK_WIDGET(bar->view_.get()));
+        return G_SOURCE_REMOVE;
+      },
+      bar));
+}
+
+}  // namespace vellumo::shell::gtk

@@ -1,0 +1,76 @@
+#include "shell/gtk/zoom_level.h"
+
+#include <gio/gio.h>
+
+#include "core/browser/zoom_steps.h"
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/website_data.h"
+
+namespace vellumo::shell::gtk {
+
+// The state of the background writes, shared with the write under way, which may end after the
+// level's owner has gone. One write at a time: two could finish in either order and leave the
+// older level behind.
+struct ZoomLevel::Writer {
+  std::string file;
+  bool busy = false;
+  std::optional<std::string> pending;  // text to write once the write under way has ended
+
+  static void start(const std::shared_ptr<Writer>& self, std::string text) {
+    if (self->busy) {
+      self->pending = std::move(text);
+      return;
+    }
+    self->busy = true;
+    auto file = GObjectPtr<GFile>::adopt(g_file_new_for_path(self->file.c_str()));
+    GBytes* bytes = g_bytes_new(text.data(), text.size());
+    g_file_replace_contents_bytes_async(file.get(), bytes, nullptr, FALSE,
+                                        G_FILE_CREATE_REPLACE_DESTINATION, nullptr, written,
+                                        new std::shared_ptr<Writer>(self));
+    g_bytes_unref(bytes);
+  }
+
+  static void written(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::shared_ptr<Writer>> self(static_cast<std::shared_ptr<Writer>*>(data));
+    g_autoptr(GError) error = nullptr;
+    // A level that could not be kept is only lost at the end of the run; the run goes on.
+    (void)g_file_replace_contents_finish(G_FILE(source), result, nullptr, &error);
+    (*self)->busy = false;
+    if (auto next = std::exchange((*self)->pending, std::nullopt))
+      start(*self, std::move(*next));
+  }
+};
+
+ZoomLevel::ZoomLevel(std::optional<std::string> file) : level_(browser::kDefaultZoom) {
+  if (!file)
+    return;
+  writer_ = std::make_shared<Writer>();
+  writer_->file = std::move(*file);
+  g_autofree char* contents = nullptr;
+  gsize length = 0;
+  // A few bytes, read once before the first window.
+  if (g_file_get_contents(writer_->file.c_str(), &contents, &length, nullptr)) {
+    if (auto kept = browser::zoom_from_file_text(std::string_view(contents, length)))
+      level_ = *kept;
+  }
+}
+
+ZoomLevel::~ZoomLevel() = default;
+
+void ZoomLevel::set(double level) {
+  if (level == level_)
+    return;
+  level_ = level;
+  if (writer_)
+    Writer::start(writer_, browser::zoom_file_text(level_));
+}
+
+std::optional<std::string> zoom_level_file(const std::string& identifier) {
+  Result<WebsiteDataFolders> folders = website_data_folders(read_base_dir_sources(), identifier);
+  if (!folders)
+    return std::nullopt;
+  g_autofree char* path = g_build_filename(folders->data.c_str(), "zoom-level", nullptr);
+  return std::string(path);
+}
+
+}  // namespace vellumo::shell::gtk
