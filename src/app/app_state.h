@@ -5,9 +5,9 @@
 // Threads: `service_url` and `dashboard_url` are written before any handler exists, and
 // `download_journal` by the entry before the application is built; all three are only read
 // afterwards, from any thread, without a lock. `attachment_counter` changes only by one atomic
-// read-and-add. The two guarded records are reached only through lock_main_session() and
-// lock_active_downloads(); no code path holds both, and neither is held while waiting for the
-// main thread.
+// read-and-add. The three guarded records (`main_session`, `active_downloads`,
+// `download_feedback`) are reached only through their lock(); no code path holds two of them at
+// once, and none is held while waiting for the main thread.
 
 #include <atomic>
 #include <cstdint>
