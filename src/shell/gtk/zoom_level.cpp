@@ -23,11 +23,11 @@ struct ZoomLevel::Writer {
     }
     self->busy = true;
     auto file = GObjectPtr<GFile>::adopt(g_file_new_for_path(self->file.c_str()));
-    GBytes* bytes = g_bytes_new(text.data(), text.size());
+    // The write takes a reference of its own.
+    g_autoptr(GBytes) bytes = g_bytes_new(text.data(), text.size());
     g_file_replace_contents_bytes_async(file.get(), bytes, nullptr, FALSE,
                                         G_FILE_CREATE_REPLACE_DESTINATION, nullptr, written,
                                         new std::shared_ptr<Writer>(self));
-    g_bytes_unref(bytes);
   }
 
   static void written(GObject* source, GAsyncResult* result, gpointer data) {
