@@ -286,23 +286,8 @@ constexpr int kStripHeight = 160;
 // The bounding box of the pixels near `colour` in the lowest kStripHeight rows, if there are at
 // least `min_pixels` of them.
 std::optional<Rect> strip_box(const Image& image, Rgb colour, int min_pixels) {
-  int left = image.width, top = image.height, right = -1, bottom = -1, count = 0;
-  for (int y = std::max(0, image.height - kStripHeight); y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const Rgb p = image.at(x, y);
-      if (std::abs(p.r - colour.r) <= 6 && std::abs(p.g - colour.g) <= 6 &&
-          std::abs(p.b - colour.b) <= 6) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-        ++count;
-      }
-    }
-  }
-  if (count < min_pixels)
-    return std::nullopt;
-  return Rect{left, top, right - left + 1, bottom - top + 1};
+  return colour_box(image, colour, min_pixels, 6,
+                    Rect{0, image.height - kStripHeight, image.width, kStripHeight});
 }
 
 class StripTest : public DownloadsTest {

@@ -35,28 +35,6 @@ constexpr Rgb kWhite{0xff, 0xff, 0xff};
 constexpr Rgb kNoticeButton{0x35, 0x84, 0xe4};
 constexpr auto kQuiet = 3s;
 
-// The bounding box of the pixels near `colour`, if there are at least `min_pixels` of them.
-std::optional<Rect> colour_box(const Image& image, Rgb colour, int min_pixels) {
-  int left = image.width, top = image.height, right = -1, bottom = -1, count = 0;
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const Rgb p = image.at(x, y);
-      if (std::abs(p.r - colour.r) <= 6 && std::abs(p.g - colour.g) <= 6 &&
-          std::abs(p.b - colour.b) <= 6) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-        ++count;
-      }
-    }
-  }
-  if (count < min_pixels) {
-    return std::nullopt;
-  }
-  return Rect{left, top, right - left + 1, bottom - top + 1};
-}
-
 // The retry button, if the image shows the offline page: a button-sized area of its blue on a
 // mostly white page (below their band, the demo pages are light grey).
 std::optional<Rect> offline_button(const Image& image) {

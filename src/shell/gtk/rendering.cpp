@@ -4,16 +4,10 @@
 #include <gtk/gtk.h>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/text.h"
 
 namespace vellumo::shell::gtk {
 namespace {
-
-std::optional<std::string> env(const char* name) {
-  const char* value = g_getenv(name);
-  if (value == nullptr)
-    return std::nullopt;
-  return std::string(value);
-}
 
 // The renderer string of a GL context made the way the toolkit makes its own; nothing when the
 // display has no GL. The context is released before the first window exists.

@@ -8,16 +8,10 @@
 #include <vector>
 
 #include "core/spelling/spell_languages.h"
+#include "shell/gtk/text.h"
 
 namespace vellumo::shell::gtk {
 namespace {
-
-std::optional<std::string> env(const char* name) {
-  const char* value = g_getenv(name);
-  if (value == nullptr)
-    return std::nullopt;
-  return std::string(value);
-}
 
 // The engine's spell checker does not say which dictionaries it has; Debian puts every hunspell
 // dictionary into one folder, so that folder is the answer. A folder that cannot be read has none.

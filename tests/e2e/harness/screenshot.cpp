@@ -61,26 +61,60 @@ Rgb Image::at(int x, int y) const {
   return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
 }
 
-double fraction_near(const Image& image, Rgb colour, int tolerance, std::optional<Rect> region) {
+namespace {
+
+// `region` (default: the whole image) cut to the image; empty when nothing of it lies inside.
+Rect clipped(const Image& image, std::optional<Rect> region) {
   Rect r = region.value_or(Rect{0, 0, image.width, image.height});
   const int x0 = std::max(0, r.x);
   const int y0 = std::max(0, r.y);
   const int x1 = std::min(image.width, r.x + r.width);
   const int y1 = std::min(image.height, r.y + r.height);
-  if (x1 <= x0 || y1 <= y0) {
+  return Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+bool is_near(Rgb p, Rgb colour, int tolerance) {
+  auto near = [tolerance](std::uint8_t a, std::uint8_t b) { return std::abs(a - b) <= tolerance; };
+  return near(p.r, colour.r) && near(p.g, colour.g) && near(p.b, colour.b);
+}
+
+}  // namespace
+
+double fraction_near(const Image& image, Rgb colour, int tolerance, std::optional<Rect> region) {
+  const Rect r = clipped(image, region);
+  if (r.width == 0 || r.height == 0) {
     return 0.0;
   }
-  auto near = [tolerance](std::uint8_t a, std::uint8_t b) { return std::abs(a - b) <= tolerance; };
   std::size_t hits = 0;
-  for (int y = y0; y < y1; ++y) {
-    for (int x = x0; x < x1; ++x) {
-      const Rgb p = image.at(x, y);
-      if (near(p.r, colour.r) && near(p.g, colour.g) && near(p.b, colour.b)) {
+  for (int y = r.y; y < r.y + r.height; ++y) {
+    for (int x = r.x; x < r.x + r.width; ++x) {
+      if (is_near(image.at(x, y), colour, tolerance)) {
         ++hits;
       }
     }
   }
-  return static_cast<double>(hits) / (static_cast<double>(x1 - x0) * (y1 - y0));
+  return static_cast<double>(hits) / (static_cast<double>(r.width) * r.height);
+}
+
+std::optional<Rect> colour_box(const Image& image, Rgb colour, int min_pixels, int tolerance,
+                               std::optional<Rect> region) {
+  const Rect r = clipped(image, region);
+  int left = image.width, top = image.height, right = -1, bottom = -1, count = 0;
+  for (int y = r.y; y < r.y + r.height; ++y) {
+    for (int x = r.x; x < r.x + r.width; ++x) {
+      if (is_near(image.at(x, y), colour, tolerance)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        ++count;
+      }
+    }
+  }
+  if (count < min_pixels) {
+    return std::nullopt;
+  }
+  return Rect{left, top, right - left + 1, bottom - top + 1};
 }
 
 Rgb dominant_colour(const Image& image) {

@@ -45,6 +45,11 @@ struct Image {
 double fraction_near(const Image& image, Rgb colour, int tolerance = 8,
                      std::optional<Rect> region = std::nullopt);
 
+// The bounding box of the pixels in `region` (default: the whole image) whose every channel lies
+// within `tolerance` of `colour`, if there are at least `min_pixels` of them.
+std::optional<Rect> colour_box(const Image& image, Rgb colour, int min_pixels, int tolerance = 6,
+                               std::optional<Rect> region = std::nullopt);
+
 // The most frequent colour, for messages that say what was seen instead.
 Rgb dominant_colour(const Image& image);
 
