@@ -33,6 +33,7 @@ constexpr std::array kKeys = {
     BrowserKey{false, false, true, "Left", Back, KeyTiming::BeforePage},
     BrowserKey{false, false, true, "Right", Forward, KeyTiming::BeforePage},
     BrowserKey{false, false, false, "F11", ToggleFullScreen, kPage},
+    BrowserKey{true, false, false, "p", Print, kPage},
 };
 
 }  // namespace

@@ -19,6 +19,7 @@ enum class BrowserCommand {
   Back,
   Forward,
   ToggleFullScreen,
+  Print,
 };
 
 enum class KeyTiming {

@@ -54,16 +54,6 @@ void on_dialog_response(GtkDialog* dialog, int response, gpointer data) {
   webkit_print_operation_print(operation);
 }
 
-gboolean on_print_key(GtkWidget*, GVariant*, gpointer data) {
-  auto& r = *static_cast<WindowRecord*>(data);
-  if (r.destroyed)
-    return FALSE;
-  auto operation =
-      GObjectPtr<WebKitPrintOperation>::adopt(webkit_print_operation_new(r.view.get()));
-  request_print(r, operation.get());
-  return TRUE;
-}
-
 }  // namespace
 
 PrintRequest::~PrintRequest() {
@@ -97,15 +87,10 @@ void request_print(WindowRecord& r, WebKitPrintOperation* operation) {
   gtk_window_present(GTK_WINDOW(dialog));
 }
 
-void add_print_key(WindowRecord& r, GtkWindow* window) {
-  GtkEventController* keys = gtk_shortcut_controller_new();
-  gtk_shortcut_controller_add_shortcut(
-      GTK_SHORTCUT_CONTROLLER(keys),
-      gtk_shortcut_new(gtk_shortcut_trigger_parse_string("<Primary>p"),
-                       gtk_callback_action_new(on_print_key, &r, nullptr)));
-  // After the focused widget: the web view gives back only a key its page left alone.
-  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_BUBBLE);
-  gtk_widget_add_controller(GTK_WIDGET(window), keys);
+void print_page(WindowRecord& r) {
+  auto operation =
+      GObjectPtr<WebKitPrintOperation>::adopt(webkit_print_operation_new(r.view.get()));
+  request_print(r, operation.get());
 }
 
 }  // namespace vellumo::shell::gtk

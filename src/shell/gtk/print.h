@@ -34,7 +34,7 @@ struct PrintRequest {
 // dropped: a page that calls print() in a loop gets one dialog.
 void request_print(WindowRecord& record, WebKitPrintOperation* operation);
 
-// Ctrl+P for the window's page, after the page had its chance to keep the key.
-void add_print_key(WindowRecord& record, GtkWindow* window);
+// The print dialog for the window's page, as the user asked for it (Ctrl+P).
+void print_page(WindowRecord& record);
 
 }  // namespace vellumo::shell::gtk

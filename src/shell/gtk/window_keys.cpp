@@ -7,6 +7,7 @@
 #include "core/browser/zoom_steps.h"
 #include "shell/gtk/app_core.h"
 #include "shell/gtk/find_bar.h"
+#include "shell/gtk/print.h"
 #include "shell/gtk/window_record.h"
 
 namespace vellumo::shell::gtk {
@@ -160,6 +161,8 @@ void run_browser_command(WindowRecord& r, BrowserCommand command) {
       else
         gtk_window_fullscreen(r.window.get());
       return;
+    case BrowserCommand::Print:
+      return print_page(r);
   }
 }
 

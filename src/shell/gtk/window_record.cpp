@@ -95,7 +95,6 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_widget), TRUE);
   if (const InstalledMenuBar* menu = core.menu_bar())
     add_page_first_keys(*menu, GTK_WINDOW(window_widget));
-  add_print_key(*r, GTK_WINDOW(window_widget));
   r->window = GObjectPtr<GtkWindow>::ref(GTK_WINDOW(window_widget));
   r->notices = std::make_unique<NoticeLayer>(view_widget);
   r->downloads = std::make_unique<DownloadStripLayer>(GTK_OVERLAY(r->notices->widget()));
