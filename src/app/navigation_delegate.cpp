@@ -125,8 +125,8 @@ void VellumoNavigationDelegate::decide_policy_for_action(shell::NativeWebView& v
       view.await_frame_report(action, kFrameReportWait, decide)) {
     return;
   }
-  if (!decide_navigation(state_, shell_, label_, *target, frame.frame,
-                         usable_url(action.shown_url))) {
+  if (!decide_navigation(state_, shell_, label_, *target, frame.frame, usable_url(action.shown_url),
+                         action.started_by_program)) {
     return decide(shell::Policy::Cancel);
   }
   forward();
@@ -146,8 +146,9 @@ void VellumoNavigationDelegate::decide_policy_for_response(
   if (!target)
     return decide(shell::Policy::Cancel);
   // The retry is an action of the offline page's link; no response ever asks for it.
+  // The client's own pages are not http: no response of one reaches this point.
   if (!decide_navigation(state_, shell_, label_, *target, known_frame(response.for_main_frame),
-                         std::nullopt)) {
+                         std::nullopt, false)) {
     return decide(shell::Policy::Cancel);
   }
   if (response.for_main_frame && response.status_code >= 500) {
@@ -195,9 +196,11 @@ policy::ActionFrame target_frame(const shell::NavigationAction& action) {
 
 bool decide_navigation(const SharedState& state, const std::weak_ptr<shell::AppHandle>& shell,
                        const std::string& label, const url::Url& target, policy::Frame frame,
-                       const std::optional<url::Url>& shown) {
-  switch (policy::retry_only_from_offline_page(
-      policy::navigation_verdict(target, frame, state->service_url), shown)) {
+                       const std::optional<url::Url>& shown, bool started_by_program) {
+  switch (policy::own_pages_only_for_program(
+      policy::retry_only_from_offline_page(
+          policy::navigation_verdict(target, frame, state->service_url), shown),
+      target, started_by_program)) {
     case policy::Verdict::Proceed:
     case policy::Verdict::DeferToResponse:
       return true;

@@ -85,11 +85,12 @@ policy::ActionFrame target_frame(const shell::NavigationAction& action);
 
 // The link policy for one navigation: true to hand it on, false to cancel it. Opens the default
 // browser for an external main-frame navigation and starts the offline page's retry, but only
-// while the view shows the offline page (`shown`). With the frame unknown, another site's URL is
-// handed on for its response to decide.
+// while the view shows the offline page (`shown`), and shows the client's own pages only for the
+// client's own loads (`started_by_program`). With the frame unknown, another site's URL is handed
+// on for its response to decide.
 bool decide_navigation(const SharedState& state, const std::weak_ptr<shell::AppHandle>& shell,
                        const std::string& label, const url::Url& target, policy::Frame frame,
-                       const std::optional<url::Url>& shown);
+                       const std::optional<url::Url>& shown, bool started_by_program);
 
 // Puts a VellumoNavigationDelegate in front of the web view's current delegate, then starts the
 // navigation to `target`, so that the first request for the real page already passes through it.

@@ -2,6 +2,8 @@
 // would and observed from outside: the toolkit's dialogs that come up (as windows on the display),
 // what the service receives, what the page reports and what lands on disk.
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "client_fixture.h"
+#include "harness/process_stats.h"
 #include "upload.h"
 #include "window_state.h"
 
@@ -150,6 +153,91 @@ TEST_F(PageRequestsTest, CtrlPOpensThePrintDialogUnlessThePageKeepsIt) {
   ASSERT_TRUE(again) << "the page did not see the key";
   EXPECT_EQ(*again, "ctrl+p");
   EXPECT_TRUE(wait_for_dialog()) << "no print dialog for a key the page left alone";
+}
+
+// The one web content process of the client once it is another than `gone` (none: any).
+std::optional<pid_t> next_web_process(pid_t client, std::optional<pid_t> gone) {
+  std::optional<pid_t> found;
+  poll_until(
+      [&] {
+        auto all = web_content_processes(client);
+        if (all.size() == 1 && all.front() != gone)
+          found = all.front();
+        return found.has_value();
+      },
+      kPageTimeout, 50ms);
+  return found;
+}
+
+constexpr const char* kNoPageToPrint =
+    "Vellumo could not print the page: the page's web content process has ended\n";
+
+// Once its web content process has ended for good (the fourth time within 30 s), the window has
+// no page: Ctrl+P shows no dialog and the client keeps running. The engine's print call on such a
+// view ended the whole client.
+TEST_F(PageRequestsTest, CtrlPOnAWindowWhosePageHasEndedShowsNothing) {
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard"));
+  auto web = next_web_process(client_->pid(), std::nullopt);
+  ASSERT_TRUE(web) << "no web content process";
+  for (int end = 1; end <= 4; ++end) {
+    SCOPED_TRACE("end " + std::to_string(end));
+    // A web content process killed before it has told the UI process its PID takes the UI process
+    // down with it (the engine's own fault), so each one is given the time to start.
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(::kill(*web, SIGKILL), 0);
+    ASSERT_TRUE(poll_until([&] { return gone_or_zombie(*web); }, 5s));
+    if (end < 4) {
+      web = next_web_process(client_->pid(), web);
+      ASSERT_TRUE(web) << "the offline page was not loaded again";
+    }
+  }
+  ASSERT_TRUE(poll_until(
+      [&] { return client_stderr().find("stopped reloading") != std::string::npos; }, 10s, 100ms))
+      << client_stderr();
+  ASSERT_TRUE(click(*session_, window_, 300, 300));
+  ASSERT_NO_FATAL_FAILURE(keys({"ctrl+p"}));
+  EXPECT_FALSE(wait_for_dialog(3s)) << "a print dialog came up for a window without a page";
+  EXPECT_TRUE(client_->running()) << "the client ended";
+  EXPECT_EQ(client_stderr().find("could not print"), std::string::npos) << client_stderr();
+}
+
+// A web content process that ends while the print dialog shows takes the page with it: the dialog
+// closes without printing, one line says so, and the client keeps running; the offline page that
+// replaces the page can be printed again.
+TEST_F(PageRequestsTest, PageEndingWhileThePrintDialogShowsClosesTheDialog) {
+  ASSERT_NO_FATAL_FAILURE(
+      open_feature(demo::features_page::kPrint, demo::colours::kPrint, demo::paths::kPrint));
+  ASSERT_NO_FATAL_FAILURE(click_block(demo::colours::kPrint, demo::print_page::kPrint));
+  auto dialog = wait_for_dialog();
+  ASSERT_TRUE(dialog) << "no print dialog came up";
+  auto web = next_web_process(client_->pid(), std::nullopt);
+  ASSERT_TRUE(web) << "no web content process";
+  ASSERT_EQ(::kill(*web, SIGKILL), 0);
+  ASSERT_TRUE(poll_until(
+      [&] {
+        auto ids = windows_of_class(*session_, application_id());
+        if (!ids)
+          return false;
+        for (WindowId id : *ids) {
+          if (id == *dialog)
+            return false;
+        }
+        return true;
+      },
+      10s, 100ms))
+      << "the print dialog stayed open";
+  EXPECT_TRUE(poll_until([&] { return client_stderr() == kNoPageToPrint; }, 5s, 100ms))
+      << client_stderr();
+  EXPECT_FALSE(std::filesystem::exists(session_->home() / "output.pdf"));
+  ASSERT_TRUE(next_web_process(client_->pid(), web)) << "the offline page was not loaded";
+  EXPECT_TRUE(client_->running()) << "the client ended";
+
+  // The offline page has a live process of its own: Ctrl+P prints it.
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(click(*session_, window_, 300, 500));
+  ASSERT_NO_FATAL_FAILURE(keys({"ctrl+p"}));
+  EXPECT_TRUE(wait_for_dialog()) << "no print dialog over the offline page";
 }
 
 // Each file field opens the toolkit's file chooser; a file chosen by its path in each, and the form

@@ -69,6 +69,34 @@ constexpr const char* kLinkToIframe =
     "const f = frame('<p>frame</p>', 'target'); f.addEventListener('load', () => {"
     " const a = document.createElement('a'); a.href = D; a.target = 'target';"
     " a.textContent = 'x'; document.body.appendChild(a); a.click(); });";
+// Frames of an opaque origin (sandboxed without allow-same-origin) get no navigate events, so no
+// report says which frame moves: their script's click, form and a loop of clicks.
+constexpr const char* kSandboxedClick =
+    "frame('<a id=a href=\"' + D + '\">x</a><script>document.getElementById(\"a\").click();"
+    "<\\/script>', '', 'allow-scripts');";
+constexpr const char* kSandboxedForm =
+    "frame('<form method=post action=\"' + D + '\"><input name=q value=x></form>"
+    "<script>document.forms[0].submit();<\\/script>', '', 'allow-scripts allow-forms');";
+constexpr const char* kSandboxedLoop =
+    "frame('<a id=a href=\"' + D + '\">x</a><script>let n = 0; const t = setInterval(() => {"
+    " document.getElementById(\"a\").click(); if (++n === 10) clearInterval(t); }, 140);"
+    "<\\/script>', '', 'allow-scripts');";
+// A named iframe that has not loaded anything yet shows its initial empty document, which gets no
+// navigate events: a link or a form aimed at it has no report either.
+constexpr const char* kLinkToUnloadedIframe =
+    "const f = document.createElement('iframe'); f.name = 'pending';"
+    " document.body.appendChild(f); const a = document.createElement('a'); a.href = D;"
+    " a.target = 'pending'; a.textContent = 'x'; document.body.appendChild(a); a.click();";
+constexpr const char* kFormToUnloadedIframe =
+    "const f = document.createElement('iframe'); f.name = 'pending';"
+    " document.body.appendChild(f); const form = document.createElement('form');"
+    " form.method = 'post'; form.action = D; form.target = 'pending';"
+    " document.body.appendChild(form); form.submit();";
+// A pushState loads nothing, so the engine never asks about it; it must not stand for the main
+// frame when an iframe then loads the same address.
+constexpr const char* kPushStateThenIframe =
+    "history.pushState(null, '', D); const f = document.createElement('iframe'); f.src = D;"
+    " document.body.appendChild(f);";
 // A made-up navigate event for the destination: the page cancels a real move there and keeps its
 // destination, dispatches an event of its own with it, then loads the URL in an iframe (whose first
 // load has no navigate event of its own). The engine fires the real event a moment after the
@@ -113,6 +141,12 @@ const MoveCase kCases[] = {
     {"link_to_iframe", kLinkToIframe, Where::OtherSite, Outcome::Nothing},
     {"fabricated_event", kFabricatedEvent, Where::OtherSite, Outcome::Nothing, true},
     {"cancelled_then_iframe", kCancelledThenIframe, Where::OtherSite, Outcome::Nothing},
+    {"sandboxed_click", kSandboxedClick, Where::OtherSite, Outcome::Nothing},
+    {"sandboxed_form", kSandboxedForm, Where::OtherSite, Outcome::Nothing},
+    {"sandboxed_loop", kSandboxedLoop, Where::OtherSite, Outcome::Nothing},
+    {"link_to_unloaded_iframe", kLinkToUnloadedIframe, Where::OtherSite, Outcome::Nothing},
+    {"form_to_unloaded_iframe", kFormToUnloadedIframe, Where::OtherSite, Outcome::Nothing},
+    {"push_state_then_iframe", kPushStateThenIframe, Where::BrowserOnly, Outcome::Nothing},
     {"href_service_page", kHref, Where::ServicePage, Outcome::LoadsInWindow},
     {"navigate_service_page", kNavigate, Where::ServicePage, Outcome::LoadsInWindow},
 };
@@ -150,9 +184,10 @@ std::string fixture_page(const MoveCase& c, const std::string& destination) {
          "  fetch('/report?kind=' + kind + '&result=' + encodeURIComponent(result),\n"
          "        {cache: 'no-store'}).catch(() => {});\n"
          "}\n"
-         "function frame(srcdoc, name) {\n"
+         "function frame(srcdoc, name, sandbox) {\n"
          "  const f = document.createElement('iframe');\n"
          "  if (name) f.name = name;\n"
+         "  if (sandbox) f.sandbox = sandbox;\n"
          "  f.srcdoc = srcdoc;\n"
          "  document.body.appendChild(f);\n"
          "  return f;\n"

@@ -192,6 +192,77 @@ TEST_F(WindowsTest, NewWindowRequestsOpenAttachmentWindowsOrTheBrowserOrNothing)
   EXPECT_EQ(client_stderr(), "");
 }
 
+// A dashboard page whose script asks for `count` new windows on `url` at once, on a click
+// anywhere below its band, or on its own 0.3 s after loading when `on_load` is set.
+std::string window_burst_page(const std::string& url, int count, bool on_load) {
+  const std::string burst =
+      "for (let i = 0; i < " + std::to_string(count) + "; ++i) window.open(" + "'" + url + "');";
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Burst</title><style>"
+         "html,body{margin:0;height:100%;background:" +
+         demo::css_hex(demo::colours::kBackground) +
+         "}#band{position:absolute;left:0;top:0;width:100%;height:" +
+         std::to_string(demo::layout::kBandHeight) +
+         "px;background:" + demo::css_hex(demo::colours::kDashboard) +
+         "}</style></head><body><div id=\"band\"></div><script>\n" +
+         (on_load
+              ? "window.addEventListener('load', () => setTimeout(() => { " + burst + " }, 300));\n"
+              : "document.addEventListener('click', () => { " + burst + " });\n") +
+         "</script></body></html>\n";
+}
+
+// One click is one window, as in browsers: a click handler that asks for fifty gets one
+// attachment window (or one hand-over to the browser), and the next click the next one. Before,
+// one such click opened some fifty windows, each with a web content process of its own.
+TEST_F(WindowsTest, OneClickOpensAtMostOneWindow) {
+  const std::string in_app = service_->origin() + attachment_path(7);
+  service_->set_page_override(std::string(demo::paths::kDashboard),
+                              window_burst_page(in_app, 50, false));
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "burst-page"));
+
+  for (std::size_t click_number = 1; click_number <= 2; ++click_number) {
+    SCOPED_TRACE("click " + std::to_string(click_number));
+    auto before = windows();
+    auto clicked = click(*session_, window_, 400, 400);
+    ASSERT_TRUE(clicked) << clicked.error().message;
+    auto opened = wait_for_new_window(before);
+    ASSERT_TRUE(opened) << opened.error().message;
+    std::this_thread::sleep_for(kQuiet);
+    EXPECT_EQ(windows().size(), before.size() + 1) << "more than one window for one click";
+    EXPECT_EQ(count_requests(*service_, "GET", attachment_path(7)), click_number);
+    ASSERT_TRUE(activate_window(*session_, window_));
+  }
+  EXPECT_EQ(client_stderr(), "");
+}
+
+TEST_F(WindowsTest, OneClickHandsAtMostOneAddressToTheBrowser) {
+  service_->set_page_override(std::string(demo::paths::kDashboard),
+                              window_burst_page(std::string(demo::outside::kElsewhere), 50, false));
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "burst-page"));
+  auto clicked = click(*session_, window_, 400, 400);
+  ASSERT_TRUE(clicked) << clicked.error().message;
+  auto calls = session_->browser().wait_for_calls(1, kPageTimeout);
+  ASSERT_TRUE(calls) << calls.error().message;
+  EXPECT_TRUE(session_->browser().calls_during(kQuiet).empty());
+  EXPECT_EQ(session_->browser().calls().size(), 1u);
+  EXPECT_EQ(windows().size(), 1u);
+}
+
+// Without any press in the window a page opens nothing, however often it asks (the engine itself
+// drops a window.open() without a gesture; the client relies on that and adds its own rule).
+TEST_F(WindowsTest, APageOpensNoWindowWithoutAPress) {
+  const std::string in_app = service_->origin() + attachment_path(7);
+  service_->set_page_override(std::string(demo::paths::kDashboard),
+                              window_burst_page(in_app, 5, true));
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "burst-page"));
+  std::this_thread::sleep_for(kQuiet);
+  EXPECT_EQ(windows().size(), 1u);
+  EXPECT_EQ(count_requests(*service_, "GET", attachment_path(7)), 0u);
+  EXPECT_EQ(client_stderr(), "");
+}
+
 // The first page is the sign-in page (never signed in): nothing is rebuilt. Then the user signs
 // in, moves and resizes the main window, opens two attachment windows and signs out: the
 // attachment windows go, and one main window shows the sign-in page with the same inner size and

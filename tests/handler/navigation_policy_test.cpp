@@ -119,8 +119,9 @@ const Case kCases[] = {
      Effect::None},
     {"action_blank_fragment", false, "about:blank#x", false, true, false, 0, shell::Policy::Cancel,
      Effect::None},
-    {"action_error_page_main", false, kErrorPage, false, true, false, 0, shell::Policy::Allow,
-     Effect::None},
+    // Only the client's own load shows the offline page (see below); a page's link there does not.
+    {"action_error_page_main_by_a_page", false, kErrorPage, false, true, false, 0,
+     shell::Policy::Cancel, Effect::None},
     {"action_error_page_sub", false, kErrorPage, false, false, false, 0, shell::Policy::Cancel,
      Effect::None},
     {"action_retry_sub", false, "vellumo://localhost/error.html?retry", false, false, false, 0,
@@ -161,6 +162,22 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Delegate, DecisionTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OwnPages, TheOfflinePageLoadsForTheProgramOnly) {
+  Fixture f;
+  shell::NavigationAction a;
+  a.url = kErrorPage;
+  a.target_frame = shell::FrameInfo{true};
+  a.started_by_program = true;
+  EXPECT_EQ(f.action(a), shell::Policy::Allow);
+  a.started_by_program = false;
+  for (auto type : {shell::NavigationType::LinkClicked, shell::NavigationType::BackForward,
+                    shell::NavigationType::Other}) {
+    a.type = type;
+    a.user_gesture = type == shell::NavigationType::LinkClicked;
+    EXPECT_EQ(f.action(a), shell::Policy::Cancel) << static_cast<int>(type);
+  }
+}
 
 std::size_t dashboard_loads(const FakeShell& shell) {
   const auto log = shell.log();
@@ -300,7 +317,7 @@ const FactsCase kFactsCases[] = {
     {"click_to_other_site",
      kOtherSite,
      T::LinkClicked,
-     false,
+     true,
      false,
      false,
      false,
@@ -327,10 +344,32 @@ const FactsCase kFactsCases[] = {
      {},
      kCancel,
      Effect::Browser},
-    {"redirect_of_a_click_to_other_site",
+    // A click or a form without a gesture and without a report is no person's: a sandboxed
+    // frame's script, a form aimed at a named iframe that has not loaded yet.
+    {"scripted_click_to_other_site",
      kOtherSite,
      T::LinkClicked,
      false,
+     false,
+     false,
+     false,
+     {},
+     kCancel,
+     Effect::None},
+    {"scripted_form_to_other_site",
+     kOtherSite,
+     T::FormSubmitted,
+     false,
+     false,
+     false,
+     false,
+     {},
+     kCancel,
+     Effect::None},
+    {"redirect_of_a_click_to_other_site",
+     kOtherSite,
+     T::LinkClicked,
+     true,
      true,
      false,
      false,
@@ -340,13 +379,24 @@ const FactsCase kFactsCases[] = {
     {"redirect_of_a_form_to_other_site",
      kOtherSite,
      T::FormSubmitted,
-     false,
+     true,
      true,
      false,
      false,
      {},
      kCancel,
      Effect::Browser},
+    // Its response names the frame.
+    {"redirect_of_a_scripted_form_to_other_site",
+     kOtherSite,
+     T::FormSubmitted,
+     false,
+     true,
+     false,
+     false,
+     {},
+     kAllow,
+     Effect::None},
     {"redirect_the_engine_shows_in_the_main_frame",
      kOtherSite,
      T::Other,

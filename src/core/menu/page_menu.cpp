@@ -67,21 +67,25 @@ std::vector<PageMenuEntry> page_menu(const std::vector<PageMenuAction>& engine_e
                                      bool developer_tools) {
   std::vector<PageMenuEntry> out;
   // A separator is shown only between two entries that stay: the last one seen after a kept
-  // entry waits for the next kept entry.
-  std::optional<std::size_t> separator;
+  // entry waits for the next kept entry. (A plain index and a flag: GCC 12 at -O2 takes an
+  // optional index here for one that may be read uninitialised.)
+  std::size_t separator = 0;
+  bool separator_waits = false;
   for (std::size_t i = 0; i < engine_entries.size(); ++i) {
     const PageMenuAction action = engine_entries[i];
     if (action == PageMenuAction::Separator) {
-      if (!out.empty())
+      if (!out.empty()) {
         separator = i;
+        separator_waits = true;
+      }
       continue;
     }
     const Fate f = fate(action, developer_tools);
     if (!f.keep)
       continue;
-    if (separator)
-      out.push_back({*separator, std::nullopt});
-    separator.reset();
+    if (separator_waits)
+      out.push_back({separator, std::nullopt});
+    separator_waits = false;
     out.push_back({i, f.label != nullptr ? std::optional<std::string>(f.label) : std::nullopt});
   }
   return out;

@@ -17,12 +17,12 @@ ActionFrame action_frame(const ActionFacts& facts) {
     return {Frame::Main, true};
 
   switch (facts.kind) {
-    case NavigationKind::LinkClicked:
-    case NavigationKind::FormSubmitted:
-    case NavigationKind::FormResubmitted:
     case NavigationKind::BackForward:
     case NavigationKind::Reload:
       return {Frame::Main, false};
+    case NavigationKind::LinkClicked:
+    case NavigationKind::FormSubmitted:
+    case NavigationKind::FormResubmitted:
     case NavigationKind::Other:
       break;
   }

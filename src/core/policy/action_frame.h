@@ -43,11 +43,14 @@ struct ActionFrame {
 
 // Exact, first rule wins: the program's own load is the main frame's; a report names the frame;
 // a redirect the engine already shows as the main frame's address is the main frame's.
-// Guessed, for what no report covers (initial iframe loads, cross-origin initiators, redirects,
-// an engine without the report): what a person asked for (link click, form, history step,
-// reload, any gesture; redirected or not) is the main frame's; any other redirect is unknown, as
-// the program's own load and an iframe's look the same there; the rest is a sub-frame's, so that a
-// script or an iframe acting on its own never counts as the main frame.
+// Guessed, for what no report covers (initial iframe loads, cross-origin initiators, frames of an
+// opaque origin, which get no navigate events, redirects, an engine without the report): a history
+// step, a reload and whatever carries a person's gesture (redirected or not) are the main frame's;
+// a link click or a form without a gesture is not, as a sandboxed frame's script clicking its own
+// links and a form aimed at a named iframe that has not loaded yet look exactly like that; any
+// other redirect is unknown, as the program's own load and an iframe's look the same there; the
+// rest is a sub-frame's, so that a script or an iframe acting on its own never counts as the main
+// frame.
 ActionFrame action_frame(const ActionFacts& facts);
 
 // Whether the page may still report this action after the engine has asked about it (its

@@ -59,4 +59,11 @@ Verdict retry_only_from_offline_page(Verdict verdict, const std::optional<url::U
   return verdict;
 }
 
+Verdict own_pages_only_for_program(Verdict verdict, const url::Url& target,
+                                   bool started_by_program) {
+  if (verdict == Verdict::Proceed && is_error_page_url(target) && !started_by_program)
+    return Verdict::Cancel;
+  return verdict;
+}
+
 }  // namespace vellumo::policy

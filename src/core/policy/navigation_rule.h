@@ -33,4 +33,10 @@ Verdict navigation_verdict(const url::Url& target, Frame frame, const url::Url& 
 // (a page of the service, a script) it is refused; every other verdict stands.
 Verdict retry_only_from_offline_page(Verdict verdict, const std::optional<url::Url>& shown);
 
+// The client's own pages (the offline page) show only when the client itself loads them: a page's
+// link there, a script's move or a history step back onto one would show "not reachable" over a
+// service that answers. Every other verdict stands.
+Verdict own_pages_only_for_program(Verdict verdict, const url::Url& target,
+                                   bool started_by_program);
+
 }  // namespace vellumo::policy

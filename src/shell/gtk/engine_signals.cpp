@@ -3,6 +3,7 @@
 #include "shell/gtk/app_core.h"
 #include "shell/gtk/context_menu.h"
 #include "shell/gtk/navigation_facts.h"
+#include "shell/gtk/new_window_gate.h"
 #include "shell/gtk/policy_decision.h"
 #include "shell/gtk/print.h"
 #include "shell/gtk/text.h"
@@ -95,6 +96,7 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
   WindowRecord& r = rec(data);
   r.process_ended = true;
+  end_print_without_page(r);
   if (std::shared_ptr<NavigationDelegate> delegate = r.current) {
     delegate->web_content_process_did_terminate(*r.native);
   }
@@ -141,10 +143,12 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
 
 // The engine asks for a web view to show a new window in. This shell never lets the engine open
 // windows of its own: the hook is told, and whatever it answers, no view is returned (a returned
-// view would have to be related to this one, and the product opens its windows itself).
+// view would have to be related to this one, and the product opens its windows itself). Only one
+// request per press of the person's reaches the hook; the rest are refused as a browser's pop-up
+// rule refuses them.
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   WindowRecord& r = rec(data);
-  if (r.spec.on_new_window) {
+  if (r.spec.on_new_window && grant_new_window(r)) {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     NewWindowRequest req{request != nullptr ? text_or_empty(webkit_uri_request_get_uri(request))
                                             : std::string()};

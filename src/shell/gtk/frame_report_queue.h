@@ -30,11 +30,14 @@ std::string_view without_fragment(std::string_view url);
 class FrameReportQueue {
  public:
   using Clock = std::chrono::steady_clock;
-  // A report is answered within a fraction of a second of arriving, or never (a same-document
-  // navigation, one the page intercepted): a few seconds and a few dozen entries bound what a
-  // page that navigates in a loop can leave behind.
+  // A report arrives just before the engine asks about its navigation (the page's message and the
+  // engine's question travel one after the other from the web content process), or never (a
+  // navigation the engine drops, one the page stops in a way the listener cannot see). A report
+  // that has waited for a second belongs to no question any more: past that it could only answer
+  // another frame's question for the same URL. Sixteen entries bound what a page that navigates
+  // in a loop can leave behind.
   static constexpr std::size_t kCapacity = 16;
-  static constexpr std::chrono::seconds kLifetime{2};
+  static constexpr std::chrono::milliseconds kLifetime{1000};
 
   void add(std::string url, FrameReport frame, Clock::time_point now);
   // The newest live report of `url` for `frame` goes.

@@ -15,9 +15,13 @@ constexpr const char* kWorld = "vellumo-frames";
 constexpr const char* kChannel = "frames";
 
 // Runs at document start in every frame. Only the engine's own (trusted) cross-document navigate
-// events are reported: a page can dispatch a NavigateEvent of its own, and a fragment change loads
-// nothing. A navigation the page cancels aborts the event's signal; its report is withdrawn so that
-// it cannot stand for a later load of the same URL in another frame.
+// events are reported: a page can dispatch a NavigateEvent of its own, and a fragment change, a
+// pushState or replaceState and a same-document history step load nothing, so the engine never
+// asks about them and their report would stand for whatever next asks about the same URL. Two
+// ways a reported navigation can still stay in this document withdraw its report: the page
+// cancels it (the event's signal aborts), or the page intercepts it, which makes it a
+// same-document one (the current entry changes to its URL at once, while a cross-document
+// navigation leaves this document's entry alone).
 constexpr const char* kListener = R"js((() => {
   const nav = window.navigation;
   const channel = window.webkit && window.webkit.messageHandlers &&
@@ -25,13 +29,29 @@ constexpr const char* kListener = R"js((() => {
   if (!nav || !channel)
     return;
   const top = window === window.top;
+  const plain = (url) => url.split('#')[0];
+  let reported = null;
   nav.addEventListener('navigate', (e) => {
-    if (!e.isTrusted || e.hashChange || e.downloadRequest != null)
+    if (!e.isTrusted || e.hashChange || e.destination.sameDocument || e.downloadRequest != null)
       return;
     const url = e.destination.url;
+    let withdrawn = false;
+    const withdraw = () => {
+      if (withdrawn)
+        return;
+      withdrawn = true;
+      channel.postMessage((top ? 't ' : 'n ') + url);
+    };
     channel.postMessage((top ? 'T ' : 'N ') + url);
-    e.signal.addEventListener('abort', () => channel.postMessage((top ? 't ' : 'n ') + url),
-                              {once: true});
+    e.signal.addEventListener('abort', withdraw, {once: true});
+    reported = {url, withdraw};
+  });
+  nav.addEventListener('currententrychange', (e) => {
+    const entry = nav.currentEntry;
+    if (!e.isTrusted || !reported || !entry || plain(entry.url) !== plain(reported.url))
+      return;
+    reported.withdraw();
+    reported = null;
   });
 })();)js";
 

@@ -12,6 +12,9 @@
 namespace vellumo::shell::gtk {
 namespace {
 
+constexpr const char* kNoPageToPrint =
+    "Vellumo could not print the page: the page's web content process has ended";
+
 // The request ends after the signal that ended it has returned: its connections are still in use.
 void finish_later(WindowRecord& r) {
   std::uint64_t id = r.id;
@@ -39,6 +42,11 @@ void on_dialog_response(GtkDialog* dialog, int response, gpointer data) {
     finish_later(r);
     return;
   }
+  if (r.process_ended) {
+    write_error_line(kNoPageToPrint);
+    finish_later(r);
+    return;
+  }
   auto* unix_dialog = GTK_PRINT_UNIX_DIALOG(dialog);
   auto settings =
       GObjectPtr<GtkPrintSettings>::adopt(gtk_print_unix_dialog_get_settings(unix_dialog));
@@ -51,6 +59,7 @@ void on_dialog_response(GtkDialog* dialog, int response, gpointer data) {
     webkit_print_operation_set_page_setup(operation, setup);
   request->signals.emplace_back(operation, "failed", G_CALLBACK(on_print_failed), request);
   request->signals.emplace_back(operation, "finished", G_CALLBACK(on_print_finished), request);
+  request->printing = true;
   webkit_print_operation_print(operation);
 }
 
@@ -63,7 +72,9 @@ PrintRequest::~PrintRequest() {
 }
 
 void request_print(WindowRecord& r, WebKitPrintOperation* operation) {
-  if (r.print || r.destroyed)
+  // The engine's print call on a view whose web content process is gone ends the whole program
+  // inside the engine: such a view has nothing to print, and no dialog is shown for it.
+  if (r.print || r.destroyed || r.process_ended)
     return;
   auto request = std::make_unique<PrintRequest>();
   request->record = &r;
@@ -85,6 +96,14 @@ void request_print(WindowRecord& r, WebKitPrintOperation* operation) {
   request->signals.emplace_back(dialog, "response", G_CALLBACK(on_dialog_response), request.get());
   r.print = std::move(request);
   gtk_window_present(GTK_WINDOW(dialog));
+}
+
+void end_print_without_page(WindowRecord& r) {
+  if (!r.print || r.print->printing)
+    return;
+  write_error_line(kNoPageToPrint);
+  // Called from the engine's signal on the view, not from one of the request's own.
+  r.print.reset();
 }
 
 void print_page(WindowRecord& r) {

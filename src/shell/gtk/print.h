@@ -5,7 +5,8 @@
 // which where it does not answer cancels the print without a word, and otherwise runs a dialog of
 // its own that waits in a nested loop. Every request to print (the page's, Ctrl+P) shows the
 // toolkit's dialog here instead, one per window, and hands its choices to the engine, which then
-// prints without asking again.
+// prints without asking again. A view without a live web content process is never handed to the
+// engine's print call, which crashes on it.
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -26,6 +27,7 @@ struct PrintRequest {
   GObjectPtr<WebKitPrintOperation> operation;
   GObjectPtr<GtkWindow> dialog;
   std::vector<SignalConnection> signals;
+  bool printing = false;  // the dialog was answered and the engine prints
   ~PrintRequest();
 };
 
@@ -36,5 +38,9 @@ void request_print(WindowRecord& record, WebKitPrintOperation* operation);
 
 // The print dialog for the window's page, as the user asked for it (Ctrl+P).
 void print_page(WindowRecord& record);
+
+// The view's web content process has ended: a dialog still open closes without printing, with one
+// line on standard error, as its choices would go to a view with nothing to print.
+void end_print_without_page(WindowRecord& record);
 
 }  // namespace vellumo::shell::gtk

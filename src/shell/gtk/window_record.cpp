@@ -5,6 +5,7 @@
 #include "shell/gtk/inner_delegate.h"
 #include "shell/gtk/menu_bar.h"
 #include "shell/gtk/native_web_view.h"
+#include "shell/gtk/new_window_gate.h"
 #include "shell/gtk/print.h"
 #include "shell/gtk/window_keys.h"
 #include "shell/platform.h"
@@ -124,6 +125,7 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
   r->current = r->inner;
   connect_engine_signals(*r, window_widget, view_widget);
   add_window_keys(*r);
+  watch_presses(*r);
   if (r->frames.enabled)
     connect_frame_reports(*r, content.get());
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/browser/user_activation.h"
 #include "shell/app.h"
 #include "shell/gtk/download_strip.h"
 #include "shell/gtk/find_bar.h"
@@ -50,6 +51,8 @@ struct WindowRecord {
   FrameReports frames;
   // The print dialog or the print under way; at most one per window.
   std::unique_ptr<PrintRequest> print;
+  // The person's last press in the window that has not yet opened a window.
+  browser::UserActivation activation;
 };
 
 // Loads `url` in the view for the program. A page of the asset scheme that the view shows is

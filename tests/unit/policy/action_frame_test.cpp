@@ -57,16 +57,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // What a person asked for is the main frame's, redirected or not, as long as nothing
         // better is known.
-        FrameCase{"link click", {K::LinkClicked, false, false, false, false}, Frame::Main, false},
+        FrameCase{"link click", {K::LinkClicked, true, false, false, false}, Frame::Main, false},
         FrameCase{"link click redirected",
                   {K::LinkClicked, true, true, false, false},
                   Frame::Main,
                   false},
-        FrameCase{"form", {K::FormSubmitted, false, false, false, false}, Frame::Main, false},
+        FrameCase{"form", {K::FormSubmitted, true, false, false, false}, Frame::Main, false},
         FrameCase{
-            "form redirected", {K::FormSubmitted, false, true, false, false}, Frame::Main, false},
+            "form redirected", {K::FormSubmitted, true, true, false, false}, Frame::Main, false},
         FrameCase{
-            "form again", {K::FormResubmitted, false, false, false, false}, Frame::Main, false},
+            "form again", {K::FormResubmitted, true, false, false, false}, Frame::Main, false},
+        // A click or a form without a gesture and without a report: a sandboxed frame's script
+        // clicking its own links, a form aimed at a named iframe that has not loaded yet.
+        FrameCase{"scripted link click",
+                  {K::LinkClicked, false, false, false, false},
+                  Frame::SubFrame,
+                  false},
+        FrameCase{"scripted form",
+                  {K::FormSubmitted, false, false, false, false},
+                  Frame::SubFrame,
+                  false},
+        FrameCase{"scripted form again",
+                  {K::FormResubmitted, false, false, false, false},
+                  Frame::SubFrame,
+                  false},
+        // Redirected, it is decided at its response, which names the frame.
+        FrameCase{"scripted form redirected",
+                  {K::FormSubmitted, false, true, false, false},
+                  Frame::Unknown,
+                  false},
         FrameCase{"history step", {K::BackForward, false, false, false, false}, Frame::Main, false},
         FrameCase{"reload", {K::Reload, false, false, false, false}, Frame::Main, false},
         FrameCase{"reload redirected", {K::Reload, false, true, false, false}, Frame::Main, false},

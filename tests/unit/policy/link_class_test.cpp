@@ -162,6 +162,43 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"other asset", "vellumo://localhost/other.html", true, Verdict::Cancel}),
     [](const auto& info) { return case_name(info.param.name); });
 
+struct OwnPageCase {
+  std::string_view name;
+  std::string_view url;
+  bool started_by_program;
+  Verdict expected;
+};
+
+class OwnPages : public ::testing::TestWithParam<OwnPageCase> {};
+
+// The offline page over a service that answers says what is not true: only the client's own load
+// shows it. Its retry and everything else keep the verdict of the main frame's rules.
+TEST_P(OwnPages, ShowOnlyWhenTheProgramLoadsThem) {
+  const auto& c = GetParam();
+  const url::Url target = parsed(c.url);
+  EXPECT_EQ(static_cast<int>(own_pages_only_for_program(
+                navigation_verdict(target, true, parsed(kService)), target, c.started_by_program)),
+            static_cast<int>(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OwnPages,
+    ::testing::Values(OwnPageCase{"offline page by the program", "vellumo://localhost/error.html",
+                                  true, Verdict::Proceed},
+                      OwnPageCase{"offline page by a link", "vellumo://localhost/error.html", false,
+                                  Verdict::Cancel},
+                      OwnPageCase{"offline page with fragment by a link",
+                                  "vellumo://localhost/error.html#x", false, Verdict::Cancel},
+                      OwnPageCase{"retry by the page's link",
+                                  "vellumo://localhost/error.html?retry", false,
+                                  Verdict::CancelAndRetry},
+                      OwnPageCase{"service page by a link", "https://app.vellumo.example/dashboard",
+                                  false, Verdict::Proceed},
+                      OwnPageCase{"blank by a script", "about:blank", false, Verdict::Proceed},
+                      OwnPageCase{"other site by a link", "https://example.org/", false,
+                                  Verdict::CancelAndOpenBrowser}),
+    [](const auto& info) { return case_name(info.param.name); });
+
 struct FailureCase {
   std::string_view domain;
   int code;
