@@ -227,8 +227,17 @@ TEST_F(PageRequestsTest, PageEndingWhileThePrintDialogShowsClosesTheDialog) {
       },
       10s, 100ms))
       << "the print dialog stayed open";
-  EXPECT_TRUE(poll_until([&] { return client_stderr() == kNoPageToPrint; }, 5s, 100ms))
-      << client_stderr();
+  // The toolkit's print dialog writes lines of its own (printers it cannot look for): only the
+  // client's own line is counted.
+  auto lines_of_ours = [&] {
+    const std::string all = client_stderr();
+    std::size_t n = 0;
+    for (auto at = all.find(kNoPageToPrint); at != std::string::npos;
+         at = all.find(kNoPageToPrint, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_TRUE(poll_until([&] { return lines_of_ours() == 1; }, 5s, 100ms)) << client_stderr();
   EXPECT_FALSE(std::filesystem::exists(session_->home() / "output.pdf"));
   ASSERT_TRUE(next_web_process(client_->pid(), web)) << "the offline page was not loaded";
   EXPECT_TRUE(client_->running()) << "the client ended";
