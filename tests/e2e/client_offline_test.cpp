@@ -181,9 +181,10 @@ TEST_F(OfflinePageTest, ServiceDownAtStartThenRetryBringsTheDashboard) {
             << capture_ms << " ms)\n";
 }
 
-// After a retry the offline page is not in the session history: the page's own history.back()
-// never brings it back while the service answers.
-TEST_F(OfflinePageTest, BackAfterARetryDoesNotShowTheOfflinePage) {
+// After a retry the history holds nothing from before the failure that could be shown: the
+// page's own history.back() leaves the dashboard where it is, neither the offline page nor an
+// empty page comes (the window once went white there, on the blank page it was built on).
+TEST_F(OfflinePageTest, BackAfterARetryStaysOnTheDashboard) {
   service_->set_status_override(std::string(demo::paths::kDashboard), 503);
   ASSERT_NO_FATAL_FAILURE(launch_client());
   Rect button;
@@ -193,11 +194,29 @@ TEST_F(OfflinePageTest, BackAfterARetryDoesNotShowTheOfflinePage) {
   ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard-after-retry"));
 
   ASSERT_NO_FATAL_FAILURE(click_block(demo::colours::kDashboard, demo::dashboard_page::kBack));
+  ASSERT_NO_FATAL_FAILURE(expect_page_stays(demo::colours::kDashboard, "after-back"));
+  EXPECT_EQ(client_stderr(), "");
+}
+
+// Back from the offline page to the service page before it leaves a forward entry for the
+// offline page; going forward must not show it over a service that answers.
+TEST_F(OfflinePageTest, ForwardNeverBringsTheOfflinePageBack) {
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_NO_FATAL_FAILURE(click_block(demo::colours::kDashboard, demo::dashboard_page::kLinks));
+  ASSERT_TRUE(wait_for_page(demo::colours::kLinks, "links"));
+  service_->set_status_override(std::string(demo::paths::kDashboard), 503);
+  ASSERT_NO_FATAL_FAILURE(click_block(demo::colours::kLinks, demo::links_page::kDashboard));
+  ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline"));
+  service_->clear_overrides();
+
+  ASSERT_TRUE(press_keys(*session_, window_, {"alt+Left"}));
+  ASSERT_TRUE(wait_for_page(demo::colours::kLinks, "back-to-links"));
+  ASSERT_TRUE(press_keys(*session_, window_, {"alt+Right"}));
   const auto until = Clock::now() + kQuiet;
   while (Clock::now() < until) {
-    auto image = capture_window(*session_, window_, "after-back");
+    auto image = capture_window(*session_, window_, "after-forward");
     ASSERT_TRUE(image) << image.error().message;
-    ASSERT_FALSE(offline_button(*image)) << "history.back() showed the offline page";
+    ASSERT_FALSE(offline_button(*image)) << "Alt+Right showed the offline page";
     std::this_thread::sleep_for(250ms);
   }
   EXPECT_EQ(client_stderr(), "");
@@ -217,13 +236,7 @@ TEST_F(OfflinePageTest, ReloadKeyOnTheOfflinePageRetries) {
   ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard-after-reload"));
 
   ASSERT_TRUE(press_keys(*session_, window_, {"alt+Left"}));
-  const auto until = Clock::now() + kQuiet;
-  while (Clock::now() < until) {
-    auto image = capture_window(*session_, window_, "after-alt-left");
-    ASSERT_TRUE(image) << image.error().message;
-    ASSERT_FALSE(offline_button(*image)) << "Alt+Left showed the offline page";
-    std::this_thread::sleep_for(250ms);
-  }
+  ASSERT_NO_FATAL_FAILURE(expect_page_stays(demo::colours::kDashboard, "after-alt-left"));
 }
 
 // ---- what the service answers the first page ----

@@ -36,16 +36,19 @@ void replaced(GObject* view, GAsyncResult* result, gpointer data) {
     webkit_web_view_load_uri(r->view.get(), pending->url.c_str());
 }
 
-bool shows_asset_page(const WindowRecord& r) {
+// Pages no one would go back to: the client's own (the offline page), and the empty page every
+// view is built on, which back would otherwise show as a white window with nothing to press.
+bool shows_stand_in_page(const WindowRecord& r) {
   const std::string prefix = std::string(kAssetScheme) + ":";
-  return !r.process_ended && r.committed_url.rfind(prefix, 0) == 0;
+  return !r.process_ended &&
+         (r.committed_url.rfind(prefix, 0) == 0 || r.committed_url == "about:blank");
 }
 
 }  // namespace
 
 void load_for_program(WindowRecord& r, const std::string& url) {
   r.program_navigation = url;
-  if (!shows_asset_page(r)) {
+  if (!shows_stand_in_page(r)) {
     webkit_web_view_load_uri(r.view.get(), url.c_str());
     return;
   }

@@ -55,10 +55,11 @@ struct WindowRecord {
   browser::UserActivation activation;
 };
 
-// Loads `url` in the view for the program. A page of the asset scheme that the view shows is
-// replaced in the session history, not left behind: the engine offers no call to remove an
-// entry, so the page's location is replaced from a script world of the shell's own, which the
-// page's scripts cannot reach; where that cannot run, the URL is loaded as usual.
+// Loads `url` in the view for the program. A page of the asset scheme or the empty page the view
+// was built on, when the view shows one, is replaced in the session history, not left behind:
+// the engine offers no call to remove an entry, so the page's location is replaced from a script
+// world of the shell's own, which the page's scripts cannot reach; where that cannot run, the URL
+// is loaded as usual.
 void load_for_program(WindowRecord& record, const std::string& url);
 
 // Builds the window and its web view on the main thread, shows it, and wires every signal.
