@@ -198,6 +198,38 @@ TEST_F(OfflinePageTest, BackAfterARetryStaysOnTheDashboard) {
   EXPECT_EQ(client_stderr(), "");
 }
 
+// A dashboard page that is one big link to the client's offline page, below its band.
+std::string link_to_offline_page() {
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Link</title><style>"
+         "html,body{margin:0;background:" +
+         demo::css_hex(demo::colours::kBackground) +
+         "}#band{position:absolute;left:0;top:0;width:100%;height:" +
+         std::to_string(demo::layout::kBandHeight) +
+         "px;background:" + demo::css_hex(demo::colours::kDashboard) +
+         "}a{position:absolute;left:0;top:120px;width:100%;height:500px;display:block}"
+         "</style></head><body><div id=\"band\"></div>"
+         "<a href=\"vellumo://localhost/error.html\">offline</a></body></html>\n";
+}
+
+// The offline page says the service cannot be reached: a page's link to it does not show it over
+// a service that answers. Only the client's own loads show it.
+TEST_F(OfflinePageTest, APagesLinkToTheOfflinePageShowsNothing) {
+  service_->set_page_override(std::string(demo::paths::kDashboard), link_to_offline_page());
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  auto top = wait_for_page(demo::colours::kDashboard, "link-page");
+  ASSERT_TRUE(top) << top.error().message;
+  ASSERT_TRUE(click(*session_, window_, 400, *top + 300));
+  const auto until = Clock::now() + kQuiet;
+  while (Clock::now() < until) {
+    auto image = capture_window(*session_, window_, "after-click");
+    ASSERT_TRUE(image) << image.error().message;
+    ASSERT_FALSE(offline_button(*image)) << "the link showed the offline page";
+    std::this_thread::sleep_for(250ms);
+  }
+  EXPECT_TRUE(wait_for_page(demo::colours::kDashboard, "stayed"));
+  EXPECT_EQ(client_stderr(), "");
+}
+
 // Back from the offline page to the service page before it leaves a forward entry for the
 // offline page; going forward must not show it over a service that answers.
 TEST_F(OfflinePageTest, ForwardNeverBringsTheOfflinePageBack) {
