@@ -97,6 +97,13 @@ constexpr const char* kFormToUnloadedIframe =
 constexpr const char* kPushStateThenIframe =
     "history.pushState(null, '', D); const f = document.createElement('iframe'); f.src = D;"
     " document.body.appendChild(f);";
+// A navigation the page intercepts in its navigate listener stays in the document: its report
+// must not stand for an iframe that then loads the same address.
+constexpr const char* kInterceptedThenIframe =
+    "navigation.addEventListener('navigate', (e) => { if (e.destination.url === D &&"
+    " e.canIntercept) e.intercept({handler: () => Promise.resolve()}); }); location.href = D;"
+    " setTimeout(() => { const f = document.createElement('iframe'); f.src = D;"
+    " document.body.appendChild(f); }, 100);";
 // A made-up navigate event for the destination: the page cancels a real move there and keeps its
 // destination, dispatches an event of its own with it, then loads the URL in an iframe (whose first
 // load has no navigate event of its own). The engine fires the real event a moment after the
@@ -147,6 +154,7 @@ const MoveCase kCases[] = {
     {"link_to_unloaded_iframe", kLinkToUnloadedIframe, Where::OtherSite, Outcome::Nothing},
     {"form_to_unloaded_iframe", kFormToUnloadedIframe, Where::OtherSite, Outcome::Nothing},
     {"push_state_then_iframe", kPushStateThenIframe, Where::BrowserOnly, Outcome::Nothing},
+    {"intercepted_then_iframe", kInterceptedThenIframe, Where::BrowserOnly, Outcome::Nothing},
     {"href_service_page", kHref, Where::ServicePage, Outcome::LoadsInWindow},
     {"navigate_service_page", kNavigate, Where::ServicePage, Outcome::LoadsInWindow},
 };
