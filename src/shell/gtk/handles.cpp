@@ -47,8 +47,9 @@ class GtkWebViewHandle final : public WebView {
       std::string uri = text_or_empty(webkit_web_view_get_uri(r.view.get()));
       if (uri.empty())
         uri = r.committed_url;
+      // Nothing loaded or committed yet: the view still shows the empty page it was built on.
       if (uri.empty())
-        return fail(Error{"web view has no URL"});
+        uri = kEmptyPage;
       return uri;
     });
   }

@@ -36,19 +36,16 @@ void replaced(GObject* view, GAsyncResult* result, gpointer data) {
     webkit_web_view_load_uri(r->view.get(), pending->url.c_str());
 }
 
-// Pages no one would go back to: the client's own (the offline page), and the empty page every
-// view is built on, which back would otherwise show as a white window with nothing to press.
-bool shows_stand_in_page(const WindowRecord& r) {
+bool shows_asset_page(const WindowRecord& r) {
   const std::string prefix = std::string(kAssetScheme) + ":";
-  return !r.process_ended &&
-         (r.committed_url.rfind(prefix, 0) == 0 || r.committed_url == "about:blank");
+  return !r.process_ended && r.committed_url.rfind(prefix, 0) == 0;
 }
 
 }  // namespace
 
 void load_for_program(WindowRecord& r, const std::string& url) {
   r.program_navigation = url;
-  if (!shows_stand_in_page(r)) {
+  if (!shows_asset_page(r)) {
     webkit_web_view_load_uri(r.view.get(), url.c_str());
     return;
   }
@@ -133,8 +130,13 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
     connect_frame_reports(*r, content.get());
 
   r->spec = std::move(spec);
-  r->program_navigation = r->spec.url;
-  webkit_web_view_load_uri(r->view.get(), r->spec.url.c_str());
+  // A view built on the empty page is left without any load: a loaded about:blank would stay in
+  // the session history under the first real page, and Back would show it as a white window
+  // with nothing to press. Until its first load the view reads as showing about:blank.
+  if (r->spec.url != kEmptyPage) {
+    r->program_navigation = r->spec.url;
+    webkit_web_view_load_uri(r->view.get(), r->spec.url.c_str());
+  }
   gtk_window_present(r->window.get());
   return r;
 }

@@ -55,11 +55,13 @@ struct WindowRecord {
   browser::UserActivation activation;
 };
 
-// Loads `url` in the view for the program. A page of the asset scheme or the empty page the view
-// was built on, when the view shows one, is replaced in the session history, not left behind:
-// the engine offers no call to remove an entry, so the page's location is replaced from a script
-// world of the shell's own, which the page's scripts cannot reach; where that cannot run, the URL
-// is loaded as usual.
+// The page a view shows before anything has been loaded into it.
+inline constexpr const char* kEmptyPage = "about:blank";
+
+// Loads `url` in the view for the program. A page of the asset scheme that the view shows is
+// replaced in the session history, not left behind: the engine offers no call to remove an
+// entry, so the page's location is replaced from a script world of the shell's own, which the
+// page's scripts cannot reach; where that cannot run, the URL is loaded as usual.
 void load_for_program(WindowRecord& record, const std::string& url);
 
 // Builds the window and its web view on the main thread, shows it, and wires every signal.
