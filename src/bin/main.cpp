@@ -6,10 +6,25 @@
 
 #include "app/entry.h"
 #include "shell/gtk/gtk_platform.h"
+#include "shell/gtk/stop_signals.h"
 
 #ifndef VELLUMO_MOCK_CAPTURE_DEVICES
 #define VELLUMO_MOCK_CAPTURE_DEVICES 0
 #endif
+
+namespace {
+
+// The dynamic loader runs an executable's pre-initialisers before the initialisers of every
+// library it loaded, and those take a few hundred milliseconds here: a stop signal in that time
+// would otherwise kill the client with the signal's number instead of letting it end with 0.
+void catch_stop_signals_first(int, char**, char**) {
+  vellumo::shell::gtk::catch_stop_signals();
+}
+
+[[gnu::used, gnu::section(".preinit_array")]] void (*const preinit_stop_signals)(
+    int, char**, char**) = &catch_stop_signals_first;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   auto platform =
