@@ -98,8 +98,9 @@ Result<void> AppCore::start(std::vector<std::string> args) {
         ends_at_once_ = true;
         return Ok{};
       }
-      return fail(Error{"a running " + config_.product_name + " on this display does not answer (" +
-                        *instance_->unanswered + "); not starting a second one on its data"});
+      return fail(Error{config_.product_name +
+                        " is already running on this display but does not answer (" +
+                        *instance_->unanswered + "); not starting a second one on the same data"});
     }
   }
   // The meeting point above decides uniqueness, per display; the bus would make it per bus.

@@ -307,7 +307,7 @@ HandOver hand_over(const InstancePlace& place, const LaunchMessage& message,
   }
   ::shutdown(fd.get(), SHUT_WR);
   if (!wait_for(fd.get(), POLLIN, deadline)) {
-    why = "the instance did not answer";
+    why = "no receipt before the deadline";
     return HandOver::NoAnswer;
   }
   char c = 0;
