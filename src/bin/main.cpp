@@ -1,5 +1,5 @@
-// The client's executable: the product's entry on the GTK shell, for the service origin the build
-// compiled in.
+// The client proper: the product's entry on the GTK shell, for the service origin the build
+// compiled in. Started through its launcher (launcher.cpp).
 
 #include <string>
 #include <vector>
@@ -15,8 +15,8 @@
 namespace {
 
 // The dynamic loader runs an executable's pre-initialisers before the initialisers of every
-// library it loaded, and those take a few hundred milliseconds here: a stop signal in that time
-// would otherwise kill the client with the signal's number instead of letting it end with 0.
+// library it loaded: the earliest code of the client. Stop signals that came while the loader
+// ran are pending, blocked by the launcher, and reach the handler here.
 void catch_stop_signals_first(int, char**, char**) {
   vellumo::shell::gtk::catch_stop_signals();
 }

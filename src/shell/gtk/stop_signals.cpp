@@ -1,6 +1,7 @@
 #include "shell/gtk/stop_signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -48,8 +49,15 @@ void catch_stop_signals() noexcept {
   sigemptyset(&action.sa_mask);
   // Slow system calls of the libraries go on instead of failing with EINTR.
   action.sa_flags = SA_RESTART;
-  for (int signum : kStopSignals)
+  sigset_t stop;
+  sigemptyset(&stop);
+  for (int signum : kStopSignals) {
     (void)::sigaction(signum, &action, nullptr);
+    sigaddset(&stop, signum);
+  }
+  // The launcher blocked them before exec, so that one sent while the loader ran is pending; it
+  // reaches the handler now.
+  (void)::pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
 }
 
 bool stop_signal_received() noexcept {

@@ -1,8 +1,9 @@
 #pragma once
-// The process's handler of the stop signals (SIGTERM, SIGINT, SIGHUP). The executable installs it
-// before the libraries' own initialisers run (a few hundred milliseconds of them), so that from
-// the program's first instruction on a stop signal is only remembered, never fatal; signals.h
-// hands it to the event loop once one runs. The handler stays for the rest of the process, so
+// The process's handler of the stop signals (SIGTERM, SIGINT, SIGHUP). The client installs it
+// before its libraries' own initialisers run, and unblocks the signals then: its launcher
+// (src/bin/launcher.cpp) blocked them before the dynamic loader started on the client's
+// libraries, so a stop signal is never fatal, only remembered; signals.h hands it to the event
+// loop once one runs. The handler stays for the rest of the process, so
 // that a signal during teardown finds the program already on its way out with its own status.
 // Free of any toolkit header: the executable's pre-initialiser includes it.
 //
@@ -11,8 +12,9 @@
 
 namespace vellumo::shell::gtk {
 
-// Installs the handler once; later calls do nothing. Uses nothing but system calls and
-// constant-initialised globals, so it may run before any constructor of the process.
+// Installs the handler once and unblocks the stop signals; later calls do nothing. Uses nothing
+// but system calls and constant-initialised globals, so it may run before any constructor of the
+// process.
 void catch_stop_signals() noexcept;
 
 // Whether a stop signal has reached the process since catch_stop_signals().
