@@ -214,7 +214,9 @@ class EarlyStopSignal : public ClientTest, public ::testing::WithParamInterface<
 
 // A stop signal in the first moments of a start, while the dynamic loader is still at work on the
 // client's libraries (a tenth of a second or more) or their initialisers run, ends the program
-// with status 0 like any later one, never by the signal.
+// with status 0 like any later one, never by the signal. (Sooner than 10 ms the signal may come
+// before the launcher's first instruction, if the launcher is kept off the processor right after
+// exec: nothing of the program can be there yet.)
 TEST_P(EarlyStopSignal, EndsWithStatus0) {
   const EarlyCase& c = GetParam();
   for (int ms : c.after_ms) {
@@ -235,7 +237,7 @@ TEST_P(EarlyStopSignal, EndsWithStatus0) {
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, EarlyStopSignal,
-    ::testing::Values(EarlyCase{"SIGTERM", SIGTERM, {2, 20, 50, 100, 200, 400}},
+    ::testing::Values(EarlyCase{"SIGTERM", SIGTERM, {10, 20, 50, 100, 200, 400}},
                       EarlyCase{"SIGINT", SIGINT, {20, 100}},
                       EarlyCase{"SIGHUP", SIGHUP, {20, 100}}),
     [](const auto& info) { return std::string(info.param.name); });
