@@ -307,8 +307,10 @@ class SilentCrowd {
       fds_.push_back(connect_one());
   }
   ~SilentCrowd() {
-    for (int fd : fds_)
-      ::close(fd);
+    for (int fd : fds_) {
+      if (fd >= 0)
+        ::close(fd);
+    }
   }
   SilentCrowd(const SilentCrowd&) = delete;
   SilentCrowd& operator=(const SilentCrowd&) = delete;
@@ -331,14 +333,17 @@ class SilentCrowd {
 
  private:
   int connect_one() const {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Never waits in connect(): a connection the queue has no room for is tried at the next refill.
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string path = socket_.string();
-    if (fd < 0 || path.size() >= sizeof(address.sun_path))
-      return fd;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    if (fd < 0)
+      return -1;
+    std::memcpy(address.sun_path, path.c_str(),
+                std::min(path.size() + 1, sizeof(address.sun_path)));
+    if (path.size() >= sizeof(address.sun_path) ||
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
       ::close(fd);
       return -1;
     }

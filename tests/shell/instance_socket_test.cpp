@@ -442,9 +442,13 @@ TEST_P(SilentPeers, DoNotKeepALaunchWaiting) {
   ASSERT_EQ(::pipe(crowd_ready), 0);
   pid_t crowd = ::fork();
   if (crowd == 0) {
+    // Never waits in connect(): a connection the queue has no room for is tried again later.
     auto connect_one = [&] {
-      int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-      (void)::connect(fd, reinterpret_cast<const sockaddr*>(&address), length);
+      int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        ::close(fd);
+        fd = -1;
+      }
       return fd;
     };
     std::vector<pollfd> fds;
@@ -453,19 +457,25 @@ TEST_P(SilentPeers, DoNotKeepALaunchWaiting) {
     char c = 1;
     (void)!::write(crowd_ready[1], &c, 1);
     for (;;) {
-      (void)::poll(fds.data(), fds.size(), 1000);
+      (void)::poll(fds.data(), fds.size(), 20);
       for (auto& p : fds) {
-        if (p.revents != 0) {
-          ::close(p.fd);
+        if (p.fd < 0 || p.revents != 0) {
+          if (p.fd >= 0)
+            ::close(p.fd);
           p.fd = connect_one();
+          p.revents = 0;
         }
       }
     }
   }
   ::close(crowd_ready[1]);
+  pollfd ready{crowd_ready[0], POLLIN, 0};
   char c = 0;
-  ASSERT_EQ(::read(crowd_ready[0], &c, 1), 1);
+  const bool crowd_connected = ::poll(&ready, 1, 5000) == 1 && ::read(crowd_ready[0], &c, 1) == 1;
   ::close(crowd_ready[0]);
+  if (!crowd_connected)
+    end_child(crowd);
+  ASSERT_TRUE(crowd_connected) << "the silent connections were not opened";
   // The listener takes the crowd in before the launch comes.
   iterate_until([] { return false; }, 100ms);
 
