@@ -45,6 +45,12 @@ endforeach()
 add_custom_target(vellumo-desktop-icons ALL DEPENDS ${icon_files})
 
 install(TARGETS vellumo-desktop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# What the launcher in the bin folder becomes (src/bin/launcher.cpp).
+install(TARGETS vellumo-desktop-client RUNTIME DESTINATION ${VELLUMO_CLIENT_DIR})
+# The launcher is statically linked on purpose.
+configure_file(${CMAKE_SOURCE_DIR}/data/lintian-overrides.in ${desktop_dir}/lintian-overrides @ONLY)
+install(FILES ${desktop_dir}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME ${VELLUMO_APP_PACKAGE_NAME})
 install(FILES ${desktop_dir}/${VELLUMO_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${desktop_dir}/${VELLUMO_APP_ID}.metainfo.xml

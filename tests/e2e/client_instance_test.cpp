@@ -2,13 +2,21 @@
 // outside: exit statuses and times of later launches, the windows on the display, which one is
 // active, the requests the service receives, the processes left behind.
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -239,24 +247,148 @@ TEST_F(InstanceTest, ClosingEveryWindowKeepsTheProgramUntilCtrlQ) {
       << processes_in_group(client_->pid()).size() << " processes of the client are left";
 }
 
+// Resumes a stopped process when the test ends, however it ends.
+class Stopped {
+ public:
+  explicit Stopped(pid_t pid) : pid_(pid), stopped_(::kill(pid, SIGSTOP) == 0) {}
+  ~Stopped() { resume(); }
+  Stopped(const Stopped&) = delete;
+  Stopped& operator=(const Stopped&) = delete;
+  bool stopped() const { return stopped_; }
+  void resume() {
+    if (std::exchange(stopped_, false))
+      ::kill(pid_, SIGCONT);
+  }
+
+ private:
+  pid_t pid_;
+  bool stopped_;
+};
+
 // A running client that answers nothing (here: stopped, as a client hung in the engine would be)
-// does not swallow later launches: each gives up on it at its deadline and starts a client of its
-// own, with a window, on this display, with or without a bus to find the first.
-TEST_P(SecondLaunch, GetsAWindowOfItsOwnWhenTheRunningClientDoesNotAnswer) {
+// still holds its data folders: a later launch gives up on it at its deadline and ends with one
+// error line and status 1, with or without a bus to find the first, instead of starting a second
+// client on the same cookie store and download records. Once the first runs again, launches
+// reach it as before.
+TEST_P(SecondLaunch, IsRefusedWhileTheRunningClientDoesNotAnswer) {
   ASSERT_NO_FATAL_FAILURE(start_first());
-  ASSERT_EQ(::kill(client_->pid(), SIGSTOP), 0);
+  Stopped stopped(client_->pid());
+  ASSERT_TRUE(stopped.stopped());
   const auto exec_at = Clock::now();
   Process* second =
       launch_again("second", {}, GetParam().second_has_bus ? Environment{} : without_bus());
   ASSERT_TRUE(second);
-  const bool own_window = poll_until([&] { return windows_titled_vellumo() == 2; }, 40s, 200ms);
+  auto status = second->wait_exit(kHandOverDeadline);
   const auto after = duration_cast<milliseconds>(Clock::now() - exec_at).count();
-  auto status = second->wait_exit(0ms);
-  ::kill(client_->pid(), SIGCONT);
-  EXPECT_TRUE(own_window) << "no window of its own; the second launch "
-                          << (status ? describe(*status) : std::string("still runs"));
-  EXPECT_FALSE(status) << "the second launch ended: " << describe(*status);
-  std::cout << GetParam().name << ": window of the second launch after " << after << " ms\n";
+  ASSERT_TRUE(status) << "the second launch still runs after " << after << " ms";
+  EXPECT_TRUE(status->exited_with(1)) << describe(*status);
+  const std::string err = second->stderr_text();
+  EXPECT_EQ(err.rfind("Error: ", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(windows_titled_vellumo(), 1u);
+  std::cout << GetParam().name << ": the second launch was refused after " << after << " ms\n";
+
+  stopped.resume();
+  Process* third =
+      launch_again("third", {}, GetParam().second_has_bus ? Environment{} : without_bus());
+  ASSERT_TRUE(third);
+  auto handed = third->wait_exit(kHandOverDeadline);
+  ASSERT_TRUE(handed) << "the launch after the first resumed still runs";
+  EXPECT_TRUE(handed->exited_with(0)) << describe(*handed);
+  EXPECT_EQ(windows_titled_vellumo(), 1u);
+}
+
+// Connections to the meeting point that a program of the user holds open, as many as the running
+// client keeps, sending nothing; whichever the client closes is opened again at once.
+class SilentCrowd {
+ public:
+  SilentCrowd(std::filesystem::path socket, std::size_t size) : socket_(std::move(socket)) {
+    for (std::size_t i = 0; i < size; ++i)
+      fds_.push_back(connect_one());
+  }
+  ~SilentCrowd() {
+    for (int fd : fds_) {
+      if (fd >= 0)
+        ::close(fd);
+    }
+  }
+  SilentCrowd(const SilentCrowd&) = delete;
+  SilentCrowd& operator=(const SilentCrowd&) = delete;
+
+  std::size_t connected() const {
+    return static_cast<std::size_t>(
+        std::count_if(fds_.begin(), fds_.end(), [](int fd) { return fd >= 0; }));
+  }
+  // Opens again each connection the client has closed.
+  void refill() {
+    for (int& fd : fds_) {
+      pollfd p{fd, POLLIN, 0};
+      if (fd < 0 || (::poll(&p, 1, 0) == 1 && p.revents != 0)) {
+        if (fd >= 0)
+          ::close(fd);
+        fd = connect_one();
+      }
+    }
+  }
+
+ private:
+  int connect_one() const {
+    // Never waits in connect(): a connection the queue has no room for is tried at the next refill.
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = socket_.string();
+    if (fd < 0)
+      return -1;
+    std::memcpy(address.sun_path, path.c_str(),
+                std::min(path.size() + 1, sizeof(address.sun_path)));
+    if (path.size() >= sizeof(address.sun_path) ||
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  std::filesystem::path socket_;
+  std::vector<int> fds_;
+};
+
+// The client's socket among the launches' meeting point in the private runtime folder.
+std::optional<std::filesystem::path> meeting_socket(const Session& session) {
+  const auto folder = session.runtime_dir() / application_id();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (entry.is_socket())
+      return entry.path();
+  }
+  return std::nullopt;
+}
+
+// Sixteen silent connections, the most the running client keeps, do not keep a later launch
+// waiting: it hands over and ends with status 0 well inside its 5 s deadline.
+TEST_F(InstanceTest, SilentConnectionsDoNotKeepALaunchWaiting) {
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  const auto socket = meeting_socket(*session_);
+  ASSERT_TRUE(socket) << "no socket in " << (session_->runtime_dir() / application_id());
+  SilentCrowd crowd(*socket, 16);
+  ASSERT_EQ(crowd.connected(), 16u);
+  // The client takes the crowd in before the launch comes.
+  std::this_thread::sleep_for(500ms);
+
+  const auto exec_at = Clock::now();
+  Process* second = launch_again("second", {});
+  ASSERT_TRUE(second);
+  std::optional<ExitStatus> status;
+  while (!(status = second->wait_exit(20ms)) && Clock::now() - exec_at < kHandOverDeadline)
+    crowd.refill();
+  const auto after = Clock::now() - exec_at;
+  ASSERT_TRUE(status) << "the second launch still runs";
+  EXPECT_TRUE(status->exited_with(0)) << describe(*status) << "; " << second->stderr_text();
+  EXPECT_LT(after, 2500ms) << "the launch waited for the silent connections";
+  EXPECT_EQ(windows_titled_vellumo(), 1u);
+  std::cout << "second launch behind 16 silent connections ended after "
+            << duration_cast<milliseconds>(after).count() << " ms\n";
 }
 
 // One session bus for two displays, as the user's per-user bus serves two desktop sessions: a

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <iostream>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,45 @@ INSTANTIATE_TEST_SUITE_P(
                                SignalMoment::AgainAndAgainUntilItEnds, SIGTERM},
                       StopCase{"SIGINT_AgainAndAgainUntilItEnds",
                                SignalMoment::AgainAndAgainUntilItEnds, SIGINT}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EarlyCase {
+  const char* name;
+  int signum;
+  std::vector<int> after_ms;  // one start per entry, signalled this long after it
+  friend void PrintTo(const EarlyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EarlyStopSignal : public ClientTest, public ::testing::WithParamInterface<EarlyCase> {};
+
+// A stop signal in the first moments of a start, while the dynamic loader is still at work on the
+// client's libraries (a tenth of a second or more) or their initialisers run, ends the program
+// with status 0 like any later one, never by the signal. (Sooner than 10 ms the signal may come
+// before the launcher's first instruction, if the launcher is kept off the processor right after
+// exec: nothing of the program can be there yet.)
+TEST_P(EarlyStopSignal, EndsWithStatus0) {
+  const EarlyCase& c = GetParam();
+  for (int ms : c.after_ms) {
+    auto launched = session_->launch("early-" + std::to_string(ms), {VELLUMO_E2E_CLIENT});
+    ASSERT_TRUE(launched) << launched.error().message;
+    Process* process = *launched;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    ASSERT_EQ(::kill(process->pid(), c.signum), 0);
+    auto status = process->wait_exit(30s);
+    ASSERT_TRUE(status) << "the client still runs 30 s after " << strsignal(c.signum) << " at "
+                        << ms << " ms";
+    EXPECT_TRUE(status->exited_with(0))
+        << strsignal(c.signum) << " " << ms << " ms after the start: " << describe(*status)
+        << "; stderr:\n"
+        << process->stderr_text();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, EarlyStopSignal,
+    ::testing::Values(EarlyCase{"SIGTERM", SIGTERM, {10, 20, 50, 100, 200, 400}},
+                      EarlyCase{"SIGINT", SIGINT, {20, 100}},
+                      EarlyCase{"SIGHUP", SIGHUP, {20, 100}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -110,6 +110,7 @@ TEST_F(Package, HoldsTheClientItsDesktopEntryMetainfoAndIcons) {
 
   std::vector<fs::path> expected = {
       "usr/bin/" VELLUMO_EXECUTABLE,
+      "usr/libexec/vellumo-desktop/" VELLUMO_EXECUTABLE "-client",
       "usr/share/applications/" + kAppId + ".desktop",
       "usr/share/metainfo/" + kAppId + ".metainfo.xml",
       "usr/share/man/man1/" VELLUMO_EXECUTABLE ".1.gz",

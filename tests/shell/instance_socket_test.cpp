@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -324,7 +325,8 @@ struct StallCase {
 class AStalledHolder : public ::testing::TestWithParam<StallCase> {};
 
 // A process of the same user holds the lock but does not answer launches: each launch gives up at
-// its deadline, neither hanging in connect() nor counting as handed over, and runs on its own.
+// its deadline, neither hanging in connect() nor counting as handed over, and says that the
+// holder did not answer (it lives: the kernel would have dropped its lock otherwise).
 TEST_P(AStalledHolder, LeavesTheLaunchUnhandedAtItsDeadline) {
   Scratch scratch;
   const InstancePlace place = place_in(scratch.path());
@@ -360,10 +362,11 @@ TEST_P(AStalledHolder, LeavesTheLaunchUnhandedAtItsDeadline) {
   if (launch == 0) {
     ClaimedSocket claim = claim_instance(
         place, {{"x"}, "/"}, [](LaunchMessage) {}, limits);
-    ::_exit(claim.claim == SocketClaim::Unavailable && !claim.why.empty() ? 0 : 1);
+    ::_exit(claim.claim == SocketClaim::NoAnswer && !claim.why.empty() ? 0 : 1);
   }
   const auto start = Clock::now();
-  EXPECT_EQ(wait_child(launch, 10s), 0) << "the launch did not give up, or counted as handed over";
+  EXPECT_EQ(wait_child(launch, 10s), 0)
+      << "the launch did not give up, or did not say that the holder did not answer";
   EXPECT_LT(Clock::now() - start, 3s);
   end_child(holder);
 }
@@ -411,6 +414,94 @@ TEST(ClaimInstance, TheListenerKeepsAtMostItsCapOfConnections) {
   EXPECT_EQ(wait_child(launch, 10s), 0) << "the launch behind the idle connections was not heard";
   EXPECT_EQ(heard.size(), 1u);
 }
+
+struct CrowdCase {
+  const char* name;
+  ClaimLimits limits;
+  friend void PrintTo(const CrowdCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SilentPeers : public ::testing::TestWithParam<CrowdCase> {};
+
+// A program of the same user keeps as many connections open as the listener takes, sends nothing
+// on them, and opens a new one whenever one is closed. A launch is still heard at once, far
+// inside its deadline: neither waiting for the silent peers to run out of time, nor counting as
+// unanswered.
+TEST_P(SilentPeers, DoNotKeepALaunchWaiting) {
+  Scratch scratch;
+  const InstancePlace place = place_in(scratch.path());
+  const ClaimLimits limits = GetParam().limits;
+  std::vector<LaunchMessage> heard;
+  ClaimedSocket listening = claim_instance(
+      place, {}, [&](LaunchMessage m) { heard.push_back(std::move(m)); }, limits);
+  ASSERT_EQ(listening.claim, SocketClaim::Listening) << listening.why;
+
+  socklen_t length = 0;
+  const sockaddr_un address = address_of(socket_path(place), length);
+  int crowd_ready[2];
+  ASSERT_EQ(::pipe(crowd_ready), 0);
+  pid_t crowd = ::fork();
+  if (crowd == 0) {
+    // Never waits in connect(): a connection the queue has no room for is tried again later.
+    auto connect_one = [&] {
+      int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        ::close(fd);
+        fd = -1;
+      }
+      return fd;
+    };
+    std::vector<pollfd> fds;
+    for (std::size_t i = 0; i < limits.max_peers; ++i)
+      fds.push_back(pollfd{connect_one(), POLLIN, 0});
+    char c = 1;
+    (void)!::write(crowd_ready[1], &c, 1);
+    for (;;) {
+      (void)::poll(fds.data(), fds.size(), 20);
+      for (auto& p : fds) {
+        if (p.fd < 0 || p.revents != 0) {
+          if (p.fd >= 0)
+            ::close(p.fd);
+          p.fd = connect_one();
+          p.revents = 0;
+        }
+      }
+    }
+  }
+  ::close(crowd_ready[1]);
+  pollfd ready{crowd_ready[0], POLLIN, 0};
+  char c = 0;
+  const bool crowd_connected = ::poll(&ready, 1, 5000) == 1 && ::read(crowd_ready[0], &c, 1) == 1;
+  ::close(crowd_ready[0]);
+  if (!crowd_connected)
+    end_child(crowd);
+  ASSERT_TRUE(crowd_connected) << "the silent connections were not opened";
+  // The listener takes the crowd in before the launch comes.
+  iterate_until([] { return false; }, 100ms);
+
+  pid_t launch = ::fork();
+  if (launch == 0) {
+    ClaimedSocket claim = claim_instance(
+        place, {{"behind-the-crowd"}, "/"}, [](LaunchMessage) {}, limits);
+    ::_exit(claim.claim == SocketClaim::HandedOver ? 0 : 1);
+  }
+  const auto start = Clock::now();
+  const std::optional<int> status = wait_child(launch, limits.answer_timeout + 5s);
+  const auto took = Clock::now() - start;
+  end_child(crowd);
+  EXPECT_EQ(status, 0) << "the launch was not handed over";
+  EXPECT_LT(took, limits.answer_timeout / 4) << "the launch waited most of its deadline";
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard.front().args, std::vector<std::string>{"behind-the-crowd"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SilentPeers,
+    ::testing::Values(CrowdCase{"TheClientsOwn", ClaimLimits{}},
+                      // Peers given as long as a launch: only dropping the oldest makes room.
+                      CrowdCase{"PeersMayTakeAsLongAsALaunch",
+                                ClaimLimits{.answer_timeout = 5000ms, .peer_timeout = 5000ms}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Only a peer running as the same user is heard; anyone else's message is dropped unread, even
 // where others may reach the socket.

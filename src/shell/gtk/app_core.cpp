@@ -86,8 +86,21 @@ Result<void> AppCore::start(std::vector<std::string> args) {
                               }));
     // Nothing of the engine has started yet, and nothing will.
     if (instance_->handed_over) {
-      handed_over_ = true;
+      ends_at_once_ = true;
       return Ok{};
+    }
+    // The running instance lives (it holds the lock) but is stopped or hung. A second engine on
+    // its cookie store, zoom file and download records could undo its writes, and this start's
+    // clean-up of unfinished downloads would remove the files it is still writing: refuse.
+    if (instance_->unanswered) {
+      // Asked to stop while waiting for it: that is what happens, with the status of a clean end.
+      if (stop_signal_received()) {
+        ends_at_once_ = true;
+        return Ok{};
+      }
+      return fail(Error{config_.product_name +
+                        " is already running on this display but does not answer (" +
+                        *instance_->unanswered + "); not starting a second one on the same data"});
     }
   }
   // The meeting point above decides uniqueness, per display; the bus would make it per bus.
@@ -167,7 +180,7 @@ bool AppCore::has_visible_windows() const {
 }
 
 Result<int> AppCore::run(RunEventHandler on_event) {
-  if (handed_over_)
+  if (ends_at_once_)
     return 0;
   on_event_ = std::move(on_event);
   // Closing the last window must not end the application by itself; exit is decided in emit().

@@ -118,8 +118,9 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   bool activated_ = false;
   int exit_status_ = 0;
   std::optional<Error> setup_error_;
-  // This launch went to the instance already running: run() ends at once with status 0.
-  bool handed_over_ = false;
+  // This launch went to the instance already running, or was asked to stop while it waited for
+  // one that did not answer: run() ends at once with status 0.
+  bool ends_at_once_ = false;
   std::unique_ptr<InstanceClaim> instance_;
   std::unique_ptr<BusName> bus_name_;
   std::unique_ptr<InstalledMenuBar> menu_;

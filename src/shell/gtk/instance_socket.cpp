@@ -109,7 +109,7 @@ class Listener final : public InstanceListener {
         socket_(std::move(socket)),
         on_launch_(std::move(on_launch)),
         limits_(limits) {
-    watch();
+    accept_watch_ = SourceId(g_unix_fd_add(socket_.get(), G_IO_IN, &on_accept, this));
   }
 
   ~Listener() override {
@@ -123,73 +123,98 @@ class Listener final : public InstanceListener {
   struct Peer {
     Listener* owner = nullptr;
     UniqueFd fd;
+    std::uint64_t serial = 0;  // order of acceptance: the smallest is the oldest
     std::string received;
     SourceId watch;
     SourceId timeout;
   };
 
-  void watch() {
-    accept_watch_ = SourceId(g_unix_fd_add(socket_.get(), G_IO_IN, &on_accept, this));
-  }
+  enum class Read { More, Done };
 
-  void drop(int fd) {
-    peers_.erase(fd);
-    // A slot is free again: connections waiting in the kernel's queue are taken.
-    if (!accept_watch_ && peers_.size() < limits_.max_peers)
-      watch();
-  }
+  void drop(int fd) { peers_.erase(fd); }
 
-  static gboolean on_accept(int fd, GIOCondition, gpointer data) {
-    auto* self = static_cast<Listener*>(data);
-    while (self->peers_.size() < self->limits_.max_peers) {
-      UniqueFd peer(::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-      if (!peer)
-        return G_SOURCE_CONTINUE;
-      if (!same_user(peer.get()))
-        continue;
-      auto p = std::make_unique<Peer>();
-      p->owner = self;
-      const int key = peer.get();
-      p->fd = std::move(peer);
-      p->watch =
-          SourceId(g_unix_fd_add(key, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                                 &Listener::on_readable, p.get()));
-      p->timeout = SourceId(g_timeout_add(static_cast<guint>(self->limits_.peer_timeout.count()),
-                                          &Listener::on_slow, p.get()));
-      self->peers_[key] = std::move(p);
+  // Room for one more peer: the oldest goes. A launch's message is read when its connection is
+  // taken, so the peers kept are the ones that have not sent theirs; the oldest of them has had
+  // the longest time to do so.
+  void make_room() {
+    if (peers_.size() < limits_.max_peers || peers_.empty())
+      return;
+    auto oldest = peers_.begin();
+    for (auto it = peers_.begin(); it != peers_.end(); ++it) {
+      if (it->second->serial < oldest->second->serial)
+        oldest = it;
     }
-    // Full: the rest wait in the kernel's queue until a peer is done.
-    self->accept_watch_ = SourceId();
-    return G_SOURCE_REMOVE;
+    peers_.erase(oldest);
   }
 
-  static gboolean on_readable(int fd, GIOCondition, gpointer data) {
-    auto* peer = static_cast<Peer*>(data);
-    Listener* self = peer->owner;
+  // Reads what `peer` has sent so far. Done when the peer is finished with, and then dropped: a
+  // whole launch is confirmed and handed to `on_launch`, which the caller runs last.
+  Read read_from(Peer& peer, std::optional<LaunchMessage>& message) {
+    const int fd = peer.fd.get();
     char buffer[4096];
     for (;;) {
       ssize_t n = ::read(fd, buffer, sizeof(buffer));
       if (n > 0) {
-        peer->received.append(buffer, static_cast<std::size_t>(n));
-        if (peer->received.size() > kMaxMessage) {
-          self->drop(fd);
-          return G_SOURCE_REMOVE;
+        peer.received.append(buffer, static_cast<std::size_t>(n));
+        if (peer.received.size() > kMaxMessage) {
+          drop(fd);
+          return Read::Done;
         }
         continue;
       }
-      if (n < 0 && (errno == EAGAIN || errno == EINTR))
-        return G_SOURCE_CONTINUE;
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n < 0 && errno == EAGAIN)
+        return Read::More;
       // The end of the message, or a broken connection.
-      std::optional<LaunchMessage> message;
       if (n == 0)
-        message = decode_launch(peer->received);
+        message = decode_launch(peer.received);
       if (message)
         (void)::send(fd, &kReceipt, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-      self->drop(fd);
+      drop(fd);
+      return Read::Done;
+    }
+  }
+
+  // One connection per call; the loop calls again while more wait.
+  static gboolean on_accept(int fd, GIOCondition, gpointer data) {
+    auto* self = static_cast<Listener*>(data);
+    self->make_room();
+    UniqueFd accepted(::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (!accepted || !same_user(accepted.get()))
+      return G_SOURCE_CONTINUE;
+    auto p = std::make_unique<Peer>();
+    Peer& peer = *p;
+    peer.owner = self;
+    peer.serial = self->next_serial_++;
+    const int key = accepted.get();
+    peer.fd = std::move(accepted);
+    self->peers_[key] = std::move(p);
+    // A launch has usually sent its whole message by now: answer it at once.
+    std::optional<LaunchMessage> message;
+    if (self->read_from(peer, message) == Read::Done) {
       if (message)
         self->on_launch_(std::move(*message));
-      return G_SOURCE_REMOVE;
+      return G_SOURCE_CONTINUE;
     }
+    peer.watch =
+        SourceId(g_unix_fd_add(key, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                               &Listener::on_readable, &peer));
+    peer.timeout = SourceId(g_timeout_add(static_cast<guint>(self->limits_.peer_timeout.count()),
+                                          &Listener::on_slow, &peer));
+    return G_SOURCE_CONTINUE;
+  }
+
+  static gboolean on_readable(int, GIOCondition, gpointer data) {
+    auto* peer = static_cast<Peer*>(data);
+    Listener* self = peer->owner;
+    std::optional<LaunchMessage> message;
+    if (self->read_from(*peer, message) == Read::More)
+      return G_SOURCE_CONTINUE;
+    // The peer, and this source with it, is gone.
+    if (message)
+      self->on_launch_(std::move(*message));
+    return G_SOURCE_REMOVE;
   }
 
   static gboolean on_slow(gpointer data) {
@@ -205,6 +230,7 @@ class Listener final : public InstanceListener {
   OnLaunch on_launch_;
   ClaimLimits limits_;
   SourceId accept_watch_;
+  std::uint64_t next_serial_ = 0;
   std::map<int, std::unique_ptr<Peer>> peers_;
 };
 
@@ -281,7 +307,7 @@ HandOver hand_over(const InstancePlace& place, const LaunchMessage& message,
   }
   ::shutdown(fd.get(), SHUT_WR);
   if (!wait_for(fd.get(), POLLIN, deadline)) {
-    why = "the instance did not answer";
+    why = "no receipt before the deadline";
     return HandOver::NoAnswer;
   }
   char c = 0;
@@ -412,12 +438,14 @@ ClaimedSocket claim_instance(const InstancePlace& place, const LaunchMessage& me
       case HandOver::Retry:
         break;
       case HandOver::NoAnswer:
+        return {SocketClaim::NoAnswer, nullptr, why};
       case HandOver::OtherUser:
       case HandOver::Failed:
         return {SocketClaim::Unavailable, nullptr, why};
     }
+    // The lock is still held, so its holder lives: it did not answer.
     if (millis_left(deadline) == 0)
-      return {SocketClaim::Unavailable, nullptr, why};
+      return {SocketClaim::NoAnswer, nullptr, why};
     std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
         kRetryPause, std::chrono::milliseconds(millis_left(deadline))));
   }

@@ -4,9 +4,12 @@
 // the running instance and listens on the socket; every other launch hands its arguments over
 // there and counts as handed over only once the instance has answered with a receipt. The kernel
 // drops the lock of a process that ends in any way, so files a crashed run leaves behind never
-// block the next start; an instance that holds the lock but does not answer in time is treated as
-// absent, and that launch runs on its own. Both ends still check that the other runs as the same
-// user.
+// block the next start. A lock that is held means a live instance: one that does not answer in
+// time (stopped, or hung) is reported as such, never treated as absent, because a second instance
+// would share the first one's data folders. The listener answers a launch within a fraction of
+// the launch's deadline whatever other connections do: a peer gets a short time to send its
+// message, and a full table of peers makes room by dropping the oldest. Both ends still check
+// that the other runs as the same user.
 //
 // Threads: find_instance_place and claim_instance run on the main thread before the event loop
 // (they wait, with a deadline); the listener's callbacks run on the main thread inside the loop;
@@ -66,23 +69,27 @@ class InstanceListener {
 struct ClaimLimits {
   // How long a launch tries to reach the running instance and waits for its receipt, in all.
   std::chrono::milliseconds answer_timeout{5000};
-  // How long the running instance gives a connected peer to send its whole message.
-  std::chrono::milliseconds peer_timeout{5000};
-  // Connections the running instance keeps open at once; more wait in the kernel's queue.
+  // How long the running instance gives a connected peer to send its whole message. A launch
+  // sends it right after connecting, so it is there when the peer is taken; far below
+  // `answer_timeout`, so that peers that stay silent cannot outwait a launch.
+  std::chrono::milliseconds peer_timeout{300};
+  // Connections the running instance keeps open at once; a further one takes the place of the
+  // oldest, so that silent peers never keep a launch waiting in the kernel's queue.
   std::size_t max_peers = 16;
 };
 
 enum class SocketClaim {
   Listening,   // this process is the instance; later launches reach `on_launch`
   HandedOver,  // the running instance confirmed that it received this launch
-  Unavailable  // neither: the instance did not answer in time, or the place is not usable
+  NoAnswer,    // an instance holds the lock but did not confirm before the deadline
+  Unavailable  // the place is not usable, or held by another user
 };
 
 struct ClaimedSocket {
   SocketClaim claim = SocketClaim::Unavailable;
   // While Listening; dropping it gives up the claim (the socket goes, the lock is released).
   std::unique_ptr<InstanceListener> listener;
-  std::string why;  // while Unavailable
+  std::string why;  // while NoAnswer or Unavailable
 };
 
 // Takes the lock at `place` and listens, or hands `message` to the process holding it.

@@ -38,8 +38,11 @@ InstanceClaim claim_single_instance(const std::string& app_id, const std::string
     case SocketClaim::Listening:
       claim.listener = std::move(socket.listener);
       break;
+    case SocketClaim::NoAnswer:
+      claim.unanswered = std::move(socket.why);
+      break;
     case SocketClaim::Unavailable:
-      // The running instance did not answer in time: this launch starts as if there were none.
+      // Held by another user, or unusable: nobody of this user can be there to meet.
       break;
   }
   return claim;

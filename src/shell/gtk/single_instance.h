@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/support/result.h"
@@ -19,13 +20,16 @@ namespace vellumo::shell::gtk {
 // What the running instance keeps for later launches: the socket's listener.
 struct InstanceClaim {
   bool handed_over = false;  // this launch went to a running instance; start nothing
+  // A running instance holds the place but did not confirm this launch in time: why. Start
+  // nothing either, since that instance still uses the data folders.
+  std::optional<std::string> unanswered;
   std::unique_ptr<InstanceListener> listener;  // none when this launch runs alone
 };
 
 // Finds out whether this launch of `app_id` is the first on `display`. A later launch hands
 // `launch` to the first and is told so once the first confirmed it; the first gets every later
-// launch through `on_launch` on the main thread. A launch that cannot reach a running instance,
-// or finds no private place to meet, runs alone.
+// launch through `on_launch` on the main thread. A launch that finds no private place to meet
+// runs alone.
 InstanceClaim claim_single_instance(const std::string& app_id, const std::string& display,
                                     const LaunchMessage& launch,
                                     InstanceListener::OnLaunch on_launch);
