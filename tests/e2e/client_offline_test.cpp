@@ -230,6 +230,16 @@ TEST_F(OfflinePageTest, APagesLinkToTheOfflinePageShowsNothing) {
   EXPECT_EQ(client_stderr(), "");
 }
 
+// The first page of a window has nothing before it: Back there leaves it where it is (the window
+// once went white, on the empty page it had been built on).
+TEST_F(OfflinePageTest, BackAtTheFirstPageStaysOnIt) {
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard"));
+  ASSERT_NO_FATAL_FAILURE(click_block(demo::colours::kDashboard, demo::dashboard_page::kBack));
+  ASSERT_NO_FATAL_FAILURE(expect_page_stays(demo::colours::kDashboard, "after-back"));
+  EXPECT_EQ(client_stderr(), "");
+}
+
 // Back from the offline page to the service page before it leaves a forward entry for the
 // offline page; going forward must not show it over a service that answers.
 TEST_F(OfflinePageTest, ForwardNeverBringsTheOfflinePageBack) {
