@@ -532,7 +532,9 @@ TEST_F(Downloads, TheSweepLeavesWhatIsNoRecordAloneAndDoesNotWait) {
 // Another instance starting up sweeps the journal while this one starts downloads: no record of a
 // running download is ever taken for one left behind.
 TEST_F(Downloads, AConcurrentSweepNeverTakesARecordBeingMade) {
-  constexpr int kDownloads = 400;
+  // The window between a record's creation and its lock is short: with records locked only after
+  // they were named, 4000 downloads lost 2 to 4 records to the sweep in each of three runs.
+  constexpr int kDownloads = 4000;
   std::atomic<bool> done{false};
   std::thread sweeper([&] {
     while (!done.load())
