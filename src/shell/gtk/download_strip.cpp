@@ -124,6 +124,14 @@ void DownloadStripLayer::update_row(Row& row, DownloadStripRow& shown) {
   gtk_label_set_text(GTK_LABEL(row.text), shown.text.c_str());
   gtk_label_set_text(GTK_LABEL(row.detail), shown.detail.c_str());
   gtk_widget_set_visible(row.detail, !shown.detail.empty());
+  // A press that came to nothing is said in the theme's colour of errors, not dimmed.
+  if (shown.detail_is_problem) {
+    gtk_widget_remove_css_class(row.detail, "dim-label");
+    gtk_widget_add_css_class(row.detail, "error");
+  } else {
+    gtk_widget_remove_css_class(row.detail, "error");
+    gtk_widget_add_css_class(row.detail, "dim-label");
+  }
   if (row.bar != nullptr) {
     // Without a total the bar only says that bytes still arrive.
     if (shown.fraction)
