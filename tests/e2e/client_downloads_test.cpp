@@ -4,6 +4,9 @@
 // cut off by a hard kill leaves nothing after the next start; files of other sites, blob: and
 // data: downloads leave no file and no output; without a usable HOME nothing is written.
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -457,6 +460,22 @@ TEST_F(DownloadsTest, AHardKillLeavesNothingUnderTheNameAndTheNextStartClearsUp)
   ASSERT_NO_FATAL_FAILURE(launch_client());
   EXPECT_TRUE(poll_until([&] { return snapshot(downloads()) == before; }, 10s))
       << "after the next start: " << ::testing::PrintToString(snapshot(downloads()));
+  EXPECT_EQ(client_stderr(), "");
+}
+
+// A FIFO among the journal's records, where the start-up sweep reads them, neither holds the start
+// (the window comes) nor the end: SIGTERM still ends the client with status 0. The FIFO stays.
+TEST_F(DownloadsTest, AFifoAmongTheRecordsHoldsNeitherTheStartNorTheEnd) {
+  const fs::path journal =
+      session_->home() / ".local" / "share" / application_id() / "unfinished-downloads";
+  fs::create_directories(journal);
+  ASSERT_EQ(::mkfifo((journal / "download-fifo").c_str(), 0600), 0);
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_EQ(::kill(client_->pid(), SIGTERM), 0);
+  auto status = client_->wait_exit(10s);
+  ASSERT_TRUE(status) << "the client still runs 10 s after SIGTERM";
+  EXPECT_TRUE(status->exited_with(0));
+  EXPECT_EQ(fs::status(journal / "download-fifo").type(), fs::file_type::fifo);
   EXPECT_EQ(client_stderr(), "");
 }
 
