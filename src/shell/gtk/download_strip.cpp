@@ -9,7 +9,10 @@ DownloadStripLayer::DownloadStripLayer(GtkOverlay* overlay)
     : overlay_(GObjectPtr<GtkOverlay>::ref(overlay)),
       revealer_(GObjectPtr<GtkWidget>::ref(gtk_revealer_new())) {
   GtkWidget* revealer = revealer_.get();
-  gtk_revealer_set_transition_type(GTK_REVEALER(revealer), GTK_REVEALER_TRANSITION_TYPE_SLIDE_UP);
+  // Faded in where it stays: a strip that slid up carried its buttons away from where they were
+  // seen, so a press aimed at "Öffnen" as it appeared landed on the strip's margin below and
+  // opened nothing.
+  gtk_revealer_set_transition_type(GTK_REVEALER(revealer), GTK_REVEALER_TRANSITION_TYPE_CROSSFADE);
   gtk_widget_set_valign(revealer, GTK_ALIGN_END);
   gtk_widget_set_halign(revealer, GTK_ALIGN_FILL);
 

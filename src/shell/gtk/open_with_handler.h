@@ -16,8 +16,9 @@ namespace vellumo::shell::gtk {
 
 // How long a started program may still end with a failure that counts as the opening's: one that
 // runs longer has taken the file (a viewer left open, a program that handed it to a running
-// instance of its own and ended well).
-inline constexpr std::chrono::milliseconds kHandlerGrace{3000};
+// instance of its own and ended well). Shorter than the grace the ending program gives its
+// workers (entry.cpp), so that a quit right after a press does not wait for the watch.
+inline constexpr std::chrono::milliseconds kHandlerGrace{1500};
 
 Result<void, OpenFailure> open_with_handler(const std::string& path,
                                             std::chrono::milliseconds grace = kHandlerGrace);
