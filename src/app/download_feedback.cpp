@@ -83,6 +83,17 @@ void feedback_move(DownloadFeedback& fb, const std::string& from, const std::str
     touch(fb, to).closed = false;
 }
 
+bool feedback_open_failed(DownloadFeedback& fb, std::uint64_t id, std::string problem) {
+  auto it = std::find_if(fb.items.begin(), fb.items.end(), [&](const FeedbackItem& i) {
+    return i.id == id && i.phase == DownloadPhase::Done;
+  });
+  if (it == fb.items.end())
+    return false;
+  it->open_problem = std::move(problem);
+  touch(fb, it->window).closed = false;
+  return true;
+}
+
 void feedback_closed(DownloadFeedback& fb, const std::string& window) {
   drop_ended(fb, window);
   touch(fb, window).closed = true;
@@ -93,7 +104,7 @@ std::optional<std::uint64_t> feedback_linger(DownloadFeedback& fb, const std::st
   for (const FeedbackItem& item : fb.items) {
     if (item.window != window)
       continue;
-    if (item.phase != DownloadPhase::Done)
+    if (item.phase != DownloadPhase::Done || item.open_problem)
       return std::nullopt;
     shown = true;
   }
@@ -135,7 +146,8 @@ std::vector<FeedbackRow> feedback_rows(const DownloadFeedback& fb, const std::st
       case DownloadPhase::Done:
         row.state = shell::DownloadRowState::Done;
         row.text = base_name(*item.final_path);
-        row.detail = "Fertig";
+        row.detail = item.open_problem.value_or("Fertig");
+        row.detail_is_problem = item.open_problem.has_value();
         row.final_path = item.final_path;
         break;
       case DownloadPhase::Failed:

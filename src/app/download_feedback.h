@@ -31,6 +31,8 @@ struct FeedbackItem {
   std::uint64_t received = 0;
   std::optional<std::uint64_t> total;
   std::optional<std::string> final_path;  // Done: where the file is now
+  // Done: why the last press of "Öffnen" or "Ordner öffnen" came to nothing, as the row says it.
+  std::optional<std::string> open_problem;
 };
 
 struct StripState {
@@ -58,10 +60,15 @@ std::optional<std::string> feedback_finished(DownloadFeedback& fb, const std::st
 // Moves what window `from` shows to window `to` (a window that is gone hands over to the main
 // window).
 void feedback_move(DownloadFeedback& fb, const std::string& from, const std::string& to);
+// Pressing "Öffnen" or "Ordner öffnen" of the download `id` came to nothing, for the reason the
+// row then shows as `problem`; the strip stays until it is closed, so that the reason can be read.
+// False for an unknown id.
+bool feedback_open_failed(DownloadFeedback& fb, std::uint64_t id, std::string problem);
 // The user closed `window`'s strip: its ended downloads go, running ones stay hidden.
 void feedback_closed(DownloadFeedback& fb, const std::string& window);
 // The generation a "hide later" for `window` must still find, when the strip should go by itself
-// (nothing running, nothing failed, something shown); nothing otherwise.
+// (nothing running, nothing failed, no press that came to nothing, something shown); nothing
+// otherwise.
 std::optional<std::uint64_t> feedback_linger(DownloadFeedback& fb, const std::string& window);
 // A "hide later" for `window` came due: when nothing changed since `generation`, its ended
 // downloads go; true then.
@@ -75,6 +82,7 @@ struct FeedbackRow {
   std::string detail;
   std::optional<double> fraction;
   std::optional<std::string> final_path;  // Done: what its buttons open
+  bool detail_is_problem = false;         // the detail says why a press came to nothing
 };
 // What `window`'s strip shows, oldest first; empty when closed or when nothing is left.
 std::vector<FeedbackRow> feedback_rows(const DownloadFeedback& fb, const std::string& window);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,21 +110,60 @@ std::optional<Record> parse_record(std::string_view text) {
   return r;
 }
 
-// Removes the engine's files under `name` from `folder` and then the folder, if it is still the
-// directory of that identity and ours; a folder holding anything else stays.
-void remove_folder(const std::string& folder, dev_t device, ino_t inode, const std::string& name) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0)
-    return;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_dev == device && st.st_ino == inode &&
-      st.st_uid == ::geteuid()) {
-    const std::string partial = name + std::string(download::kEnginePartialSuffix);
-    for (const std::string& entry : {name, partial, partial + "~"})
-      (void)::unlinkat(fd, entry.c_str(), 0);
-    (void)::rmdir(folder.c_str());
+std::vector<std::string> engine_entries(const std::string& name) {
+  const std::string partial = name + std::string(download::kEnginePartialSuffix);
+  return {name, partial, partial + "~"};
+}
+
+// A name no other entry has had: 16 random letters and digits after `prefix`.
+std::string random_name(std::string_view prefix) {
+  static constexpr std::string_view kAlphabet =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::array<unsigned char, 16> bytes{};
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
+  std::string out(prefix);
+  for (unsigned char b : bytes)
+    out += kAlphabet[b % kAlphabet.size()];
+  return out;
+}
+
+// Splits an absolute path into its folder and last name.
+std::optional<std::pair<std::string, std::string>> split_path(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash + 1 == path.size())
+    return std::nullopt;
+  return std::make_pair(slash == 0 ? std::string("/") : path.substr(0, slash),
+                        path.substr(slash + 1));
+}
+
+constexpr int kNameAttempts = 16;
+
+// A new record in `journal` holding `text`, locked before its name appears: made unnamed
+// (O_TMPFILE) and linked under a new name only once locked and written. The name and the
+// descriptor holding the lock, or nothing when the journal takes no record.
+std::optional<std::pair<std::string, files::UniqueFd>> make_record(int journal,
+                                                                   std::string_view text) {
+  files::UniqueFd fd(::openat(journal, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !write_all(fd.get(), text))
+    return std::nullopt;
+  // Linking a descriptor needs either a privilege (AT_EMPTY_PATH) or /proc.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string name = random_name(kRecordPrefix);
+    if (::linkat(AT_FDCWD, self.c_str(), journal, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return std::make_pair(std::move(name), std::move(fd));
+    if (errno != EEXIST)
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -132,72 +172,43 @@ Result<PartialDownload> PartialDownload::create(const std::string& downloads_fol
                                                 const std::string& name,
                                                 const std::optional<std::string>& journal) {
   PartialDownload d;
-  std::string pattern = join(downloads_folder, std::string(kFolderPrefix) + "XXXXXX");
-  // mkdtemp creates the folder exclusively, owner-only.
-  if (::mkdtemp(pattern.data()) == nullptr)
-    return fail(error_text(pattern, errno));
-  d.folder_ = pattern;
-  d.name_ = name;
-  d.path_ = join(d.folder_, name);
-  struct stat st {};
-  if (::lstat(d.folder_.c_str(), &st) != 0) {
-    const int error = errno;
-    (void)::rmdir(d.folder_.c_str());
-    return fail(error_text(d.folder_, error));
+  d.downloads_ =
+      files::UniqueFd(::open(downloads_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!d.downloads_)
+    return fail(error_text(downloads_folder, errno));
+  // Made exclusively and owner-only, relative to the folder opened above.
+  for (int attempt = 0; attempt < kNameAttempts && d.folder_name_.empty(); ++attempt) {
+    std::string folder = random_name(kFolderPrefix);
+    if (::mkdirat(d.downloads_.get(), folder.c_str(), files::kOwnerOnlyFolder) == 0)
+      d.folder_name_ = std::move(folder);
+    else if (errno != EEXIST)
+      return fail(error_text(join(downloads_folder, folder), errno));
   }
-  d.device_ = st.st_dev;
-  d.inode_ = st.st_ino;
+  if (d.folder_name_.empty())
+    return fail(error_text(join(downloads_folder, kFolderPrefix), EEXIST));
+  const std::string folder_path = join(downloads_folder, d.folder_name_);
+  struct stat st {};
+  if (::fstatat(d.downloads_.get(), d.folder_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int error = errno;
+    (void)::unlinkat(d.downloads_.get(), d.folder_name_.c_str(), AT_REMOVEDIR);
+    return fail(error_text(folder_path, error));
+  }
+  d.identity_ = files::FolderIdentity{st.st_dev, st.st_ino};
+  d.name_ = name;
+  d.path_ = join(folder_path, name);
   if (!journal)
     return d;
 
-  if (::mkdir(journal->c_str(), 0700) != 0 && errno != EEXIST)
+  Result<files::UniqueFd, files::FolderError> opened = open_journal(*journal);
+  if (!opened)
     return d;
-  std::string record = join(*journal, std::string(kRecordPrefix) + "XXXXXX");
-  int fd = ::mkostemp(record.data(), O_CLOEXEC);
-  if (fd < 0)
-    return d;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-      !write_all(fd, record_text(d.folder_, d.device_, d.inode_, d.name_))) {
-    ::unlink(record.c_str());
-    ::close(fd);
-    return d;
+  if (auto record = make_record(
+          opened->get(), record_text(folder_path, d.identity_.device, d.identity_.inode, name))) {
+    d.journal_ = std::move(opened).value();
+    d.record_name_ = std::move(record->first);
+    d.record_ = std::move(record->second);
   }
-  d.record_ = std::move(record);
-  d.record_fd_ = fd;
   return d;
-}
-
-PartialDownload::PartialDownload(PartialDownload&& other) noexcept
-    : folder_(std::move(other.folder_)),
-      name_(std::move(other.name_)),
-      path_(std::move(other.path_)),
-      device_(other.device_),
-      inode_(other.inode_),
-      record_(std::move(other.record_)),
-      record_fd_(std::exchange(other.record_fd_, -1)) {}
-
-PartialDownload& PartialDownload::operator=(PartialDownload&& other) noexcept {
-  if (this != &other) {
-    close_record();
-    folder_ = std::move(other.folder_);
-    name_ = std::move(other.name_);
-    path_ = std::move(other.path_);
-    device_ = other.device_;
-    inode_ = other.inode_;
-    record_ = std::move(other.record_);
-    record_fd_ = std::exchange(other.record_fd_, -1);
-  }
-  return *this;
-}
-
-PartialDownload::~PartialDownload() {
-  close_record();
-}
-
-void PartialDownload::close_record() {
-  if (record_fd_ >= 0)
-    ::close(record_fd_);
-  record_fd_ = -1;
 }
 
 Result<Published> PartialDownload::publish(const std::string& target) const {
@@ -218,20 +229,37 @@ Result<Published> PartialDownload::publish(const std::string& target) const {
 }
 
 void PartialDownload::discard() {
-  if (!folder_.empty())
-    remove_folder(folder_, device_, inode_, name_);
-  if (!record_.empty())
-    (void)::unlink(record_.c_str());
-  record_.clear();
-  close_record();
+  if (downloads_ && !folder_name_.empty())
+    (void)files::remove_folder_at(downloads_.get(), folder_name_, identity_, engine_entries(name_));
+  if (!record_name_.empty())
+    (void)::unlinkat(journal_.get(), record_name_.c_str(), 0);
+  record_name_.clear();
+  record_ = files::UniqueFd();
+  journal_ = files::UniqueFd();
+}
+
+Result<files::UniqueFd, files::FolderError> open_journal(const std::string& journal) {
+  std::optional<std::pair<std::string, std::string>> parts = split_path(journal);
+  if (!parts || journal.front() != '/')
+    return fail(files::FolderError{.message = "cannot use " + journal + ": not an absolute path"});
+  Result<files::UniqueFd, files::FolderError> parent = files::owner_only_folder(parts->first);
+  if (!parent)
+    return fail(parent.error());
+  return files::owner_only_folder_at(parent->get(), parts->second, journal);
 }
 
 void clear_interrupted_downloads(const std::string& journal) {
-  int journal_fd = ::open(journal.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (journal_fd < 0)
+  Result<files::UniqueFd, files::FolderError> opened = open_journal(journal);
+  if (!opened)
     return;
+  const int journal_fd = opened->get();
   std::vector<std::string> names;
-  if (DIR* dir = ::opendir(journal.c_str())) {
+  // The listing gets a descriptor of its own: closedir closes it.
+  const int listing = ::fcntl(journal_fd, F_DUPFD_CLOEXEC, 0);
+  DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (dir == nullptr && listing >= 0)
+    ::close(listing);
+  if (dir != nullptr) {
     while (const dirent* entry = ::readdir(dir)) {
       if (std::string_view(entry->d_name).starts_with(kRecordPrefix))
         names.emplace_back(entry->d_name);
@@ -239,20 +267,31 @@ void clear_interrupted_downloads(const std::string& journal) {
     ::closedir(dir);
   }
   for (const std::string& name : names) {
-    int fd = ::openat(journal_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-      continue;
+    Result<files::UniqueFd> fd = files::open_regular_at(journal_fd, name, O_RDONLY);
     // Held: the download of a program that still runs.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      if (std::optional<std::string> text = read_bounded(fd)) {
-        if (std::optional<Record> r = parse_record(*text))
-          remove_folder(r->folder, r->device, r->inode, r->name);
+    if (!fd || ::flock(fd->get(), LOCK_EX | LOCK_NB) != 0)
+      continue;
+    // The name must still be the record that is now locked: another sweep may have removed it
+    // between the open and the lock.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd->get(), &held) != 0 ||
+        ::fstatat(journal_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+      continue;
+    if (std::optional<std::string> text = read_bounded(fd->get())) {
+      if (std::optional<Record> r = parse_record(*text)) {
+        if (auto parts = split_path(r->folder)) {
+          files::UniqueFd parent(::open(parts->first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+          if (parent)
+            (void)files::remove_folder_at(parent.get(), parts->second,
+                                          files::FolderIdentity{r->device, r->inode},
+                                          engine_entries(r->name));
+        }
       }
-      (void)::unlinkat(journal_fd, name.c_str(), 0);
     }
-    ::close(fd);
+    (void)::unlinkat(journal_fd, name.c_str(), 0);
   }
-  ::close(journal_fd);
 }
 
 }  // namespace vellumo::app

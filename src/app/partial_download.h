@@ -14,7 +14,13 @@
 // runs, so a program that ends in any way, a SIGKILL included, leaves an unlocked record behind,
 // while a download of another running instance keeps its lock. At the next start the records
 // nobody holds are read and their folders removed: only while a folder is still the very one that
-// was created, and in it only the engine's files under the recorded name.
+// was created, and in it only the engine's files under the recorded name. A record is locked before
+// its name appears in the journal, so that a start-up sweep of another instance can never take a
+// record being made for one left behind; the sweep removes only records it holds the lock of.
+//
+// The journal is an owner-only folder (files::owner_only_folder): made so at every use, refused
+// when another user owns it. Every file in it is opened without blocking and only as a regular
+// file, so that nothing put there can hold the start.
 //
 // Threads: any thread, one at a time per object.
 
@@ -23,6 +29,7 @@
 #include <optional>
 #include <string>
 
+#include "core/files/owner_only.h"
 #include "core/support/result.h"
 
 namespace vellumo::app {
@@ -40,13 +47,13 @@ class PartialDownload {
                                         const std::string& name,
                                         const std::optional<std::string>& journal);
 
-  PartialDownload(PartialDownload&& other) noexcept;
-  PartialDownload& operator=(PartialDownload&& other) noexcept;
+  PartialDownload(PartialDownload&& other) noexcept = default;
+  PartialDownload& operator=(PartialDownload&& other) noexcept = default;
   PartialDownload(const PartialDownload&) = delete;
   PartialDownload& operator=(const PartialDownload&) = delete;
   // Lets go of the record's lock only: a download that did not end in this run is cleared at the
   // next start, once the engine can no longer be writing to it.
-  ~PartialDownload();
+  ~PartialDownload() = default;
 
   // The engine's destination.
   const std::string& path() const { return path_; }
@@ -59,20 +66,25 @@ class PartialDownload {
 
  private:
   PartialDownload() = default;
-  void close_record();
 
-  std::string folder_;
+  files::UniqueFd downloads_;  // the Downloads folder, as opened when the download began
+  std::string folder_name_;    // the download's folder in it
   std::string name_;
   std::string path_;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
-  std::string record_;  // empty without a record
-  int record_fd_ = -1;
+  files::FolderIdentity identity_;
+  files::UniqueFd journal_;
+  std::string record_name_;  // empty without a record
+  files::UniqueFd record_;   // holds the record's lock
 };
 
 // Clears what interrupted downloads left: for every record in `journal` that no running program
-// holds, the folder it names (as described above) and the record itself. A missing journal is
-// nothing to clear.
+// holds, the folder it names (as described above) and the record itself. Entries that are no
+// regular file (a FIFO, a link) are left alone. A journal that cannot be made owner-only is not
+// read.
 void clear_interrupted_downloads(const std::string& journal);
+
+// The journal folder `journal` (absolute), made owner-only with its parent, the application's
+// data folder: refused when another user owns either.
+Result<files::UniqueFd, files::FolderError> open_journal(const std::string& journal);
 
 }  // namespace vellumo::app

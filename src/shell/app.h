@@ -69,9 +69,11 @@ class AppHandle {
   // launcher's answer. Blocks: call it on a worker thread, never on the main thread.
   virtual Result<void> open_with_default_handler(const std::string& url) = 0;
 
-  // Opens the local file or folder at `path` with the desktop's handler for its type and waits for
-  // the launcher's answer. Blocks: call it on a worker thread, never on the main thread.
-  virtual Result<void> open_path_with_default_handler(const std::string& path) = 0;
+  // Opens the local file or folder at `path` with the desktop's handler for its type. Fails when no
+  // program is registered for it, when the program cannot be started, or when it ends with a
+  // failure within a few seconds; waits that long for it. Blocks: call it on a worker thread, never
+  // on the main thread.
+  virtual Result<void, OpenFailure> open_path_with_default_handler(const std::string& path) = 0;
   // Queues `task` for the main thread once `delay` has passed, and returns at once. Fails once the
   // event loop has ended; a task still waiting then is dropped.
   virtual Result<void> post_after(std::chrono::milliseconds delay, std::function<void()> task) = 0;

@@ -91,12 +91,19 @@ struct DownloadStripRow {
   std::uint64_t id = 0;  // the same for one download from row to row, so its row stays in place
   DownloadRowState state = DownloadRowState::Running;
   std::string text;                // the file's name, or the failure message
-  std::string detail;              // bytes so far, of how many when known
+  std::string detail;              // bytes so far, of how many when known, or "Fertig"
+  bool detail_is_problem = false;  // the detail says why opening the file came to nothing
   std::optional<double> fraction;  // of the whole, when the total is known
   // Buttons of a finished download; a row without them shows none. Main thread.
   std::function<void()> on_open;
   std::function<void()> on_open_folder;
 };
+// Why a local file or folder could not be handed to the desktop's handler for its type.
+struct OpenFailure {
+  bool no_handler = false;  // no program is registered for the type
+  std::string message;      // what went wrong, for a standard-error line
+};
+
 // What the strip shows; no rows hides it. `on_close` runs on the main thread when the user closes
 // it.
 struct DownloadStrip {

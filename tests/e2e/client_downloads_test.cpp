@@ -4,6 +4,9 @@
 // cut off by a hard kill leaves nothing after the next start; files of other sites, blob: and
 // data: downloads leave no file and no output; without a usable HOME nothing is written.
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -350,6 +353,86 @@ TEST_F(StripTest, AFailedDownloadSaysSoInTheWindow) {
       << "a failed download offers to open a file";
 }
 
+// ---- the desktop's handler for a finished file ----
+
+enum class Handler { Records, Fails, None };
+
+struct OpenCase {
+  const char* name;
+  Handler handler;
+  std::string line;  // the client's standard error after the press
+  friend void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// "Öffnen" of a finished text file with a handler of the session's own for text files, in place
+// of the fake browser (a script that records its arguments, or one that fails), or with no
+// handler at all: the handler runs, or the row and one line say why nothing opened.
+class OpenWithHandler : public StripTest, public ::testing::WithParamInterface<OpenCase> {
+ protected:
+  void configure_session(SessionOptions& options) override { options.default_browser = false; }
+
+  void register_handler(const std::string& script_body) {
+    const fs::path script = session_->root() / "handler.sh";
+    write_file(script, "#!/bin/sh\n" + script_body);
+    fs::permissions(script, fs::perms::owner_all);
+    write_file(
+        session_->home() / ".local" / "share" / "applications" / "vellumo-test-viewer.desktop",
+        "[Desktop Entry]\nType=Application\nName=Test viewer\nExec=" + script.string() +
+            " %f\nMimeType=text/plain;\nNoDisplay=true\n");
+    write_file(session_->home() / ".config" / "mimeapps.list",
+               "[Default Applications]\ntext/plain=vellumo-test-viewer.desktop\n");
+  }
+  fs::path handler_log() const { return session_->root() / "handler.log"; }
+};
+
+TEST_P(OpenWithHandler, RunsItOrSaysWhyNot) {
+  const OpenCase& c = GetParam();
+  switch (c.handler) {
+    case Handler::Records:
+      register_handler("printf '%s\\n' \"$@\" >> '" + handler_log().string() + "'\n");
+      break;
+    case Handler::Fails:
+      register_handler("exit 3\n");
+      break;
+    case Handler::None:
+      break;
+  }
+  ASSERT_NO_FATAL_FAILURE(open_downloads_page());
+  ASSERT_NO_FATAL_FAILURE(click_download(demo::downloads_page::kNotesTxt));
+  ASSERT_TRUE(wait_for_file("notes.txt", demo::find_download(demo::paths::kNotesTxt)->body));
+  std::optional<Rect> open = wait_for_strip(kAccent, 600, "strip-done");
+  ASSERT_TRUE(open) << "no button in the strip";
+  EXPECT_FALSE(wait_for_strip(kErrorText, 40, "strip-before-press", true, 1s));
+
+  auto clicked = click(*session_, window_, open->x + open->width / 2, open->y + open->height / 2);
+  ASSERT_TRUE(clicked) << clicked.error().message;
+  if (c.handler == Handler::Records) {
+    EXPECT_TRUE(poll_until(
+        [&] { return read_file(handler_log()) == (downloads() / "notes.txt").string() + "\n"; },
+        10s, 100ms))
+        << "the handler got: " << read_file(handler_log());
+    // Longer than the launcher watches the handler: nothing is said afterwards either.
+    std::this_thread::sleep_for(4s);
+    EXPECT_EQ(client_stderr(), "");
+    EXPECT_FALSE(wait_for_strip(kErrorText, 40, "strip-opened", true, 1s));
+    return;
+  }
+  EXPECT_TRUE(poll_until([&] { return client_stderr() == c.line; }, 10s, 100ms)) << client_stderr();
+  EXPECT_TRUE(wait_for_strip(kErrorText, 40, "strip-not-opened")) << "the row does not say so";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, OpenWithHandler,
+    ::testing::Values(
+        OpenCase{"ARegisteredHandlerRuns", Handler::Records, ""},
+        OpenCase{"AFailingHandler", Handler::Fails,
+                 "Vellumo could not open the file: Test viewer: Child process exited with code "
+                 "3\n"},
+        OpenCase{"NoHandler", Handler::None,
+                 "Vellumo could not open the file: No application is registered as handling this "
+                 "file\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- a download cut off by a hard kill ----
 
 // A session's last SIGKILL ends the client and the engine's processes together, in the middle of
@@ -377,6 +460,22 @@ TEST_F(DownloadsTest, AHardKillLeavesNothingUnderTheNameAndTheNextStartClearsUp)
   ASSERT_NO_FATAL_FAILURE(launch_client());
   EXPECT_TRUE(poll_until([&] { return snapshot(downloads()) == before; }, 10s))
       << "after the next start: " << ::testing::PrintToString(snapshot(downloads()));
+  EXPECT_EQ(client_stderr(), "");
+}
+
+// A FIFO among the journal's records, where the start-up sweep reads them, neither holds the start
+// (the window comes) nor the end: SIGTERM still ends the client with status 0. The FIFO stays.
+TEST_F(DownloadsTest, AFifoAmongTheRecordsHoldsNeitherTheStartNorTheEnd) {
+  const fs::path journal =
+      session_->home() / ".local" / "share" / application_id() / "unfinished-downloads";
+  fs::create_directories(journal);
+  ASSERT_EQ(::mkfifo((journal / "download-fifo").c_str(), 0600), 0);
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_EQ(::kill(client_->pid(), SIGTERM), 0);
+  auto status = client_->wait_exit(10s);
+  ASSERT_TRUE(status) << "the client still runs 10 s after SIGTERM";
+  EXPECT_TRUE(status->exited_with(0));
+  EXPECT_EQ(fs::status(journal / "download-fifo").type(), fs::file_type::fifo);
   EXPECT_EQ(client_stderr(), "");
 }
 

@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -334,6 +335,68 @@ TEST_F(DownloadStripHooks, ATakenNameEndsAsTheNumberedFileWhichOnlyItsButtonsOpe
   EXPECT_EQ(shell_->opened_urls(),
             (std::vector<std::string>{"path " + folder + "/report (1).pdf", "path " + folder}));
 }
+
+enum class Press { Open, OpenFolder };
+
+struct OpenFailureCase {
+  const char* name;
+  const char* failing;  // what the fake shell's launcher fails with
+  Press press;
+  std::string line;    // on standard error
+  std::string detail;  // in the row
+  friend void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OpenFailures : public DownloadStripHooks,
+                     public ::testing::WithParamInterface<OpenFailureCase> {};
+
+// A press that comes to nothing says why in the row and in one line, and the strip then stays
+// until it is closed, so that the reason can be read.
+TEST_P(OpenFailures, SayWhyInTheRowAndInOneLine) {
+  const OpenFailureCase& c = GetParam();
+  const std::string url = std::string(kOrigin) + "/files/a.txt";
+  std::optional<std::string> destination = request(url, "a.txt");
+  ASSERT_TRUE(destination);
+  end(url, *destination, true);
+  shell_->failing.insert(c.failing);
+
+  ::testing::internal::CaptureStderr();
+  const shell::DownloadStripRow row = shell_->window("attachment-1")->strip->rows.at(0);
+  (c.press == Press::Open ? row.on_open : row.on_open_folder)();
+  const std::vector<std::string> expected{"done|a.txt|" + c.detail};
+  bool said = false;
+  for (const auto deadline = std::chrono::steady_clock::now() + 5s;
+       !said && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(10ms);
+    shell_->pump();
+    said = strip_rows(*shell_, "attachment-1") == expected;
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+  ASSERT_TRUE(said) << ::testing::PrintToString(strip_rows(*shell_, "attachment-1"));
+  EXPECT_TRUE(shell_->window("attachment-1")->strip->rows.at(0).detail_is_problem);
+  EXPECT_TRUE(shell_->window("attachment-1")->strip->rows.at(0).on_open)
+      << "it may be pressed again";
+
+  shell_->fire_timers();
+  EXPECT_EQ(strip_rows(*shell_, "attachment-1"), expected) << "the reason went by itself";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hooks, OpenFailures,
+    ::testing::Values(
+        OpenFailureCase{"NoProgramForTheFile", "open path: no handler", Press::Open,
+                        "Vellumo could not open the file: no program is registered for it\n",
+                        "Kein Programm zum Öffnen dieser Datei gefunden"},
+        OpenFailureCase{"AFailingProgramForTheFile", "open path", Press::Open,
+                        "Vellumo could not open the file: the program ended with status 1\n",
+                        "Die Datei konnte nicht geöffnet werden"},
+        OpenFailureCase{"NoProgramForTheFolder", "open path: no handler", Press::OpenFolder,
+                        "Vellumo could not open the folder: no program is registered for it\n",
+                        "Kein Programm zum Öffnen des Ordners gefunden"},
+        OpenFailureCase{"AFailingProgramForTheFolder", "open path", Press::OpenFolder,
+                        "Vellumo could not open the folder: the program ended with status 1\n",
+                        "Der Ordner konnte nicht geöffnet werden"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadStripHooks, AFailedDownloadSaysSoInTheWindowAndOnStandardErrorAndStays) {
   const std::string url = std::string(kOrigin) + "/files/a.txt";

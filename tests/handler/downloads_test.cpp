@@ -3,21 +3,29 @@
 // files it removes (also at the next start, after a hard kill), and its two lines.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/downloads.h"
+#include "app/partial_download.h"
 
 namespace vellumo::app {
 namespace {
@@ -472,6 +480,163 @@ TEST_F(Downloads, TheNextStartLeavesARunningDownloadAlone) {
   EXPECT_EQ(std::distance(fs::directory_iterator(journal_), {}), 1);
   finish(kReport, "report.pdf", true);
   EXPECT_EQ(snapshot(folder_), (std::map<std::string, std::string>{{"report.pdf", "the file"}}));
+}
+
+// Runs `work` in a child process; its exit status, or -1 when it had not ended by the deadline
+// (it is killed then): a sweep that blocks fails the test instead of hanging it.
+int in_child_with_deadline(const std::function<int()>& work, std::chrono::milliseconds deadline) {
+  const pid_t child = ::fork();
+  if (child == 0)
+    ::_exit(work());
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) == child)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    if (std::chrono::steady_clock::now() >= end) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Entries among the records that are no record of ours: a FIFO (which an open for reading would
+// wait on until someone writes), a link to a file of the user's, a folder. The sweep neither waits
+// for nor touches any of them, and still clears what a hard kill left.
+TEST_F(Downloads, TheSweepLeavesWhatIsNoRecordAloneAndDoesNotWait) {
+  ASSERT_EQ(request(kReport, "report.pdf"), "report.pdf");
+  engine_starts(destination("report.pdf"));
+  state_.reset();
+  ASSERT_EQ(::mkfifo((journal_ / "download-fifo").c_str(), 0600), 0);
+  write_file(home_ / "users-file", "the user's");
+  fs::create_symlink(home_ / "users-file", journal_ / "download-link");
+  fs::create_directory(journal_ / "download-folder");
+
+  const int status = in_child_with_deadline(
+      [&] {
+        clear_interrupted_downloads(journal_.string());
+        return 0;
+      },
+      std::chrono::seconds(5));
+  ASSERT_EQ(status, 0) << "the sweep waited";
+  EXPECT_EQ(fs::status(journal_ / "download-fifo").type(), fs::file_type::fifo);
+  EXPECT_TRUE(fs::is_symlink(journal_ / "download-link"));
+  EXPECT_TRUE(fs::is_directory(journal_ / "download-folder"));
+  EXPECT_EQ(read_file(home_ / "users-file"), "the user's");
+  EXPECT_EQ(std::distance(fs::directory_iterator(journal_), {}), 3) << "the record stays";
+  EXPECT_TRUE(fs::is_empty(folder_)) << "the interrupted download's folder stays";
+}
+
+// Another instance starting up sweeps the journal while this one starts downloads: no record of a
+// running download is ever taken for one left behind.
+TEST_F(Downloads, AConcurrentSweepNeverTakesARecordBeingMade) {
+  // The window between a record's creation and its lock is short: with records locked only after
+  // they were named, 4000 downloads lost 2 to 4 records to the sweep in each of three runs.
+  constexpr int kDownloads = 4000;
+  std::atomic<bool> done{false};
+  std::thread sweeper([&] {
+    while (!done.load())
+      clear_interrupted_downloads(journal_.string());
+  });
+  std::vector<PartialDownload> running;
+  for (int i = 0; i < kDownloads; ++i) {
+    Result<PartialDownload> d =
+        PartialDownload::create(folder_.string(), "f" + std::to_string(i), journal_.string());
+    ASSERT_TRUE(d) << d.error().message;
+    running.push_back(std::move(d).value());
+  }
+  done = true;
+  sweeper.join();
+  EXPECT_EQ(std::distance(fs::directory_iterator(journal_), {}), kDownloads)
+      << "records were swept while being made";
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), {}), kDownloads);
+}
+
+enum class JournalBefore { Missing, Wide, OtherUsers, ALink };
+
+struct JournalCase {
+  const char* name;
+  JournalBefore before;
+  bool records;  // the download gets a record in the journal
+  friend void PrintTo(const JournalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class JournalFolder : public Downloads, public ::testing::WithParamInterface<JournalCase> {};
+
+// The journal is owner-only whatever it was before; one of another user's, or a link in its
+// place, is not used (the download still runs, without a record) and is left as it was.
+TEST_P(JournalFolder, IsOwnerOnlyOrNotUsed) {
+  const JournalCase& c = GetParam();
+  const fs::path elsewhere = home_ / "elsewhere";
+  switch (c.before) {
+    case JournalBefore::Missing:
+      break;
+    case JournalBefore::Wide:
+      fs::create_directory(journal_);
+      ASSERT_EQ(::chmod(journal_.c_str(), 0777), 0);
+      break;
+    case JournalBefore::OtherUsers:
+      if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+      fs::create_directory(journal_);
+      ASSERT_EQ(::chmod(journal_.c_str(), 0755), 0);
+      ASSERT_EQ(::chown(journal_.c_str(), 65534, 65534), 0);
+      break;
+    case JournalBefore::ALink:
+      fs::create_directory(elsewhere);
+      ASSERT_EQ(::chmod(elsewhere.c_str(), 0755), 0);
+      fs::create_directory_symlink(elsewhere, journal_);
+      break;
+  }
+  ASSERT_EQ(request(kReport, "report.pdf"), "report.pdf");
+  struct stat st {};
+  ASSERT_EQ(::lstat(journal_.c_str(), &st), 0);
+  if (c.records) {
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(journal_), {}), 1);
+    EXPECT_EQ(::lstat(journal_.parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << "the data folder";
+    return;
+  }
+  if (c.before == JournalBefore::ALink) {
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    ASSERT_EQ(::stat(elsewhere.c_str(), &st), 0);
+  } else {
+    EXPECT_TRUE(fs::is_empty(journal_));
+  }
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Journals, JournalFolder,
+    ::testing::Values(JournalCase{"Missing", JournalBefore::Missing, true},
+                      JournalCase{"OpenToOthers", JournalBefore::Wide, true},
+                      JournalCase{"AnotherUsers", JournalBefore::OtherUsers, false},
+                      JournalCase{"ALinkInItsPlace", JournalBefore::ALink, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A recorded folder whose name now leads through a link to a folder of the same look: the sweep
+// removes nothing through it.
+TEST_F(Downloads, TheSweepDoesNotFollowALinkSwappedInForAFolder) {
+  ASSERT_EQ(request(kReport, "report.pdf"), "report.pdf");
+  engine_starts(destination("report.pdf"));
+  state_.reset();
+  const fs::path folder = fs::path(destination("report.pdf")).parent_path();
+  const fs::path users = home_ / "users";
+  fs::create_directory(users);
+  write_file(users / "report.pdf", "the user's");
+  write_file(users / "report.pdf.wkdownload", "the user's too");
+  fs::rename(folder, home_ / "moved-away");
+  fs::create_directory_symlink(users, folder);
+
+  clear_interrupted_downloads(journal_.string());
+  EXPECT_EQ(snapshot(users),
+            (std::map<std::string, std::string>{{"report.pdf", "the user's"},
+                                                {"report.pdf.wkdownload", "the user's too"}}));
+  EXPECT_TRUE(fs::is_symlink(folder));
 }
 
 TEST(DownloadsDeathTest, ABrokenRegistryLockStopsWithItsName) {

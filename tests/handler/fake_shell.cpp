@@ -432,8 +432,17 @@ Result<void> FakeShell::open_with_default_handler(const std::string& url) {
   return Ok{};
 }
 
-Result<void> FakeShell::open_path_with_default_handler(const std::string& path) {
-  return open_with_default_handler("path " + path);
+Result<void, shell::OpenFailure> FakeShell::open_path_with_default_handler(
+    const std::string& path) {
+  record("open path " + path);
+  std::lock_guard lock(mutex_);
+  opened_.push_back("path " + path);
+  if (failing.count("open path: no handler") != 0)
+    return fail(
+        shell::OpenFailure{.no_handler = true, .message = "no program is registered for it"});
+  if (failing.count("open path") != 0)
+    return fail(shell::OpenFailure{.message = "the program ended with status 1"});
+  return Ok{};
 }
 
 Result<void> FakeShell::post_after(std::chrono::milliseconds delay, std::function<void()> task) {

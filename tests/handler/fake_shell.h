@@ -140,8 +140,9 @@ class FakeShell final : public shell::AppHandle, public std::enable_shared_from_
   Result<void> run_on_main_and_wait(std::function<void()> task) override;
   Result<void> post(std::function<void()> task) override;
   Result<void> open_with_default_handler(const std::string& url) override;
-  // Recorded among opened_urls() as "path PATH".
-  Result<void> open_path_with_default_handler(const std::string& path) override;
+  // Recorded among opened_urls() as "path PATH"; fails as without a handler when `failing` holds
+  // "open path: no handler", as with a failing one when it holds "open path".
+  Result<void, shell::OpenFailure> open_path_with_default_handler(const std::string& path) override;
   // Logged as "post_after Nms"; the task waits for fire_timers().
   Result<void> post_after(std::chrono::milliseconds delay, std::function<void()> task) override;
   // Main thread: runs every task of post_after that waits, as if their time had come.

@@ -293,6 +293,20 @@ TEST(ClaimInstance, TheSecondClaimHandsItsLaunchToTheFirst) {
   EXPECT_EQ(heard.front(), launch);
 }
 
+// A FIFO where the lock belongs is no lock of this program's: the launch neither waits at it nor
+// takes a lock on it, and runs on its own.
+TEST(ClaimInstance, AFifoInTheLocksPlaceDoesNotHoldTheLaunch) {
+  Scratch scratch;
+  const InstancePlace place = place_in(scratch.path());
+  ASSERT_EQ(::mkfifo(lock_path(place).c_str(), 0600), 0);
+  pid_t launch = ::fork();
+  if (launch == 0) {
+    ClaimedSocket claimed = claim_instance(place, {}, [](LaunchMessage) {});
+    ::_exit(claimed.claim == SocketClaim::Unavailable ? 0 : 1);
+  }
+  EXPECT_EQ(wait_child(launch, 5s), 0) << "the launch waited at the FIFO, or claimed through it";
+}
+
 // A run that was killed leaves its lock file and its socket behind: the next start listens at
 // once all the same.
 TEST(ClaimInstance, FilesOfAKilledHolderDoNotBlockTheNextStart) {

@@ -10,6 +10,7 @@
 #include "shell/gtk/handles.h"
 #include "shell/gtk/inner_delegate.h"
 #include "shell/gtk/menu_bar.h"
+#include "shell/gtk/open_with_handler.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/gtk/spell_checking.h"
 #include "shell/gtk/text.h"
@@ -352,11 +353,8 @@ Result<void> AppCore::open_with_default_handler(const std::string& url) {
   return Ok{};
 }
 
-Result<void> AppCore::open_path_with_default_handler(const std::string& path) {
-  // The file's own URI, with every byte of the name escaped as the launcher expects.
-  GObjectPtr<GFile> file = GObjectPtr<GFile>::adopt(g_file_new_for_path(path.c_str()));
-  g_autofree char* uri = g_file_get_uri(file.get());
-  return open_with_default_handler(uri);
+Result<void, OpenFailure> AppCore::open_path_with_default_handler(const std::string& path) {
+  return open_with_handler(path);
 }
 
 Result<void> AppCore::post_after(std::chrono::milliseconds delay, std::function<void()> task) {

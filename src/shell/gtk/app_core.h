@@ -47,7 +47,7 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   Result<void> run_on_main_and_wait(std::function<void()> task) override;
   Result<void> post(std::function<void()> task) override;
   Result<void> open_with_default_handler(const std::string& url) override;
-  Result<void> open_path_with_default_handler(const std::string& path) override;
+  Result<void, OpenFailure> open_path_with_default_handler(const std::string& path) override;
   Result<void> post_after(std::chrono::milliseconds delay, std::function<void()> task) override;
   void exit(int status) override;
 

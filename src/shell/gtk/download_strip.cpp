@@ -9,7 +9,10 @@ DownloadStripLayer::DownloadStripLayer(GtkOverlay* overlay)
     : overlay_(GObjectPtr<GtkOverlay>::ref(overlay)),
       revealer_(GObjectPtr<GtkWidget>::ref(gtk_revealer_new())) {
   GtkWidget* revealer = revealer_.get();
-  gtk_revealer_set_transition_type(GTK_REVEALER(revealer), GTK_REVEALER_TRANSITION_TYPE_SLIDE_UP);
+  // Faded in where it stays: a strip that slid up carried its buttons away from where they were
+  // seen, so a press aimed at "Öffnen" as it appeared landed on the strip's margin below and
+  // opened nothing.
+  gtk_revealer_set_transition_type(GTK_REVEALER(revealer), GTK_REVEALER_TRANSITION_TYPE_CROSSFADE);
   gtk_widget_set_valign(revealer, GTK_ALIGN_END);
   gtk_widget_set_halign(revealer, GTK_ALIGN_FILL);
 
@@ -124,6 +127,14 @@ void DownloadStripLayer::update_row(Row& row, DownloadStripRow& shown) {
   gtk_label_set_text(GTK_LABEL(row.text), shown.text.c_str());
   gtk_label_set_text(GTK_LABEL(row.detail), shown.detail.c_str());
   gtk_widget_set_visible(row.detail, !shown.detail.empty());
+  // A press that came to nothing is said in the theme's colour of errors, not dimmed.
+  if (shown.detail_is_problem) {
+    gtk_widget_remove_css_class(row.detail, "dim-label");
+    gtk_widget_add_css_class(row.detail, "error");
+  } else {
+    gtk_widget_remove_css_class(row.detail, "error");
+    gtk_widget_add_css_class(row.detail, "dim-label");
+  }
   if (row.bar != nullptr) {
     // Without a total the bar only says that bytes still arrive.
     if (shown.fraction)

@@ -19,6 +19,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/files/owner_only.h"
 #include "shell/gtk/gobject_ptr.h"
 
 namespace vellumo::shell::gtk {
@@ -83,20 +84,12 @@ bool private_to_user(const struct stat& st) {
   return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
-// `name` in `base`, made if missing, owner-only; refused when another user owns it.
+// `name` in `base`, owner-only; refused when another user owns it.
 Result<UniqueFd> own_folder(int base, const std::string& name, const std::string& path) {
-  if (::mkdirat(base, name.c_str(), kOwnerOnly) != 0 && errno != EEXIST)
-    return fail("cannot create " + path + ": " + errno_text());
-  UniqueFd folder(::openat(base, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  struct stat st {};
-  if (!folder || ::fstat(folder.get(), &st) != 0)
-    return fail("cannot open " + path + ": " + errno_text());
-  if (st.st_uid != ::geteuid())
-    return fail(path + " belongs to another user");
-  // Made by an earlier run with a wider mode, or changed since: only this user may look in.
-  if ((st.st_mode & 077) != 0 && ::fchmod(folder.get(), kOwnerOnly) != 0)
-    return fail("cannot make " + path + " owner-only: " + errno_text());
-  return folder;
+  auto folder = files::owner_only_folder_at(base, name, path);
+  if (!folder)
+    return fail(folder.error().message);
+  return std::move(folder).value();
 }
 
 class Listener final : public InstanceListener {
@@ -419,12 +412,14 @@ Result<InstancePlace> find_instance_place(std::string_view app_id, std::string_v
 ClaimedSocket claim_instance(const InstancePlace& place, const LaunchMessage& message,
                              InstanceListener::OnLaunch on_launch, const ClaimLimits& limits) {
   const auto deadline = Clock::now() + limits.answer_timeout;
-  UniqueFd lock(::openat(place.folder.get(), lock_name(place).c_str(),
-                         O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  // Not blocking: a FIFO under the lock's name would hold the launch before any window.
+  Result<UniqueFd> opened =
+      files::open_regular_at(place.folder.get(), lock_name(place), O_RDWR | O_CREAT, 0600);
+  if (!opened)
+    return {SocketClaim::Unavailable, nullptr, "cannot open the lock: " + opened.error().message};
+  UniqueFd lock = std::move(opened).value();
   struct stat st {};
-  if (!lock || ::fstat(lock.get(), &st) != 0)
-    return {SocketClaim::Unavailable, nullptr, "cannot open the lock: " + errno_text()};
-  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+  if (::fstat(lock.get(), &st) != 0 || st.st_uid != ::geteuid())
     return {SocketClaim::Unavailable, nullptr, "the lock belongs to another user"};
   std::string why;
   for (;;) {

@@ -1,32 +1,11 @@
 #pragma once
-// An owned file descriptor, closed when its owner goes. Any thread, one owner at a time.
+// An owned file descriptor, closed when its owner goes: the one of core/files, for the backend's
+// sockets and folders alike. Any thread, one owner at a time.
 
-#include <unistd.h>
-
-#include <utility>
+#include "core/files/unique_fd.h"
 
 namespace vellumo::shell::gtk {
 
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& o) noexcept {
-    std::swap(fd_, o.fd_);
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
+using UniqueFd = files::UniqueFd;
 
 }  // namespace vellumo::shell::gtk

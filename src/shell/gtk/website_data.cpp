@@ -1,7 +1,6 @@
 #include "shell/gtk/website_data.h"
 
 #include <fcntl.h>
-#include <glib/gstdio.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,12 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/files/owner_only.h"
+
 namespace vellumo::shell::gtk {
 namespace {
-
-// Cookies, storage and caches of a signed-in service are the user's alone: other users of the
-// machine may not even list them.
-constexpr mode_t kOwnerOnly = 0700;
 
 std::optional<std::string> variable(const char* name) {
   const char* value = std::getenv(name);
@@ -38,10 +35,6 @@ Result<std::string> base_directory(const std::optional<std::string>& xdg_value,
     return fail(Error{"the home folder is not an absolute path: " + *home});
   g_autofree char* joined = g_build_filename(home->c_str(), below_home, nullptr);
   return std::string(joined);
-}
-
-Unexpected<FolderError> folder_error(const std::string& path, int error) {
-  return fail(FolderError{.message = "cannot use " + path + ": " + std::strerror(error)});
 }
 
 }  // namespace
@@ -79,42 +72,15 @@ Result<WebsiteDataFolders> website_data_folders(const BaseDirSources& sources,
   return WebsiteDataFolders{.data = data, .cache = cache};
 }
 
-Result<void, FolderError> make_private_folder(const std::string& path) {
-  // Missing parents are made owner-only as well; existing ones are the user's business.
-  if (g_mkdir_with_parents(path.c_str(), kOwnerOnly) != 0)
-    return folder_error(path, errno);
-  // The checks and the change go through one descriptor, so that they concern the same folder even
-  // if the name is replaced meanwhile.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return folder_error(path, errno);
-  struct stat st {};
-  Result<void, FolderError> out = Ok{};
-  if (::fstat(fd, &st) != 0) {
-    out = folder_error(path, errno);
-  } else if (st.st_uid != ::geteuid()) {
-    out = fail(FolderError{
-        .other_owner = true,
-        .message = path + " belongs to another user (uid " + std::to_string(st.st_uid) + ")"});
-  } else if ((st.st_mode & 07777) != kOwnerOnly && ::fchmod(fd, kOwnerOnly) != 0) {
-    out = folder_error(path, errno);
-  }
-  ::close(fd);
-  return out;
-}
-
 void make_private_cookie_store(const std::string& path) {
-  // O_NOFOLLOW: a symbolic link there was put by the user, and its target is theirs to set.
-  // O_NONBLOCK: a FIFO under the name must not hang the start.
-  const int fd =
-      ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0)
+  // A symbolic link there was put by the user, and its target is theirs to set; a FIFO under the
+  // name must not hang the start.
+  Result<files::UniqueFd> fd = files::open_regular_at(AT_FDCWD, path, O_RDONLY | O_CREAT, 0600);
+  if (!fd)
     return;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-      (st.st_mode & 077) != 0)
-    (void)::fchmod(fd, st.st_mode & 0700);
-  ::close(fd);
+  if (::fstat(fd->get(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+    (void)::fchmod(fd->get(), st.st_mode & 0700);
 }
 
 Result<NetworkSession> make_network_session(const std::string& identifier) {
@@ -129,7 +95,7 @@ Result<NetworkSession> make_network_session(const std::string& identifier) {
   if (!folders)
     return in_memory(folders.error().message);
   for (const std::string& folder : {folders->data, folders->cache}) {
-    Result<void, FolderError> made = make_private_folder(folder);
+    Result<files::UniqueFd, files::FolderError> made = files::owner_only_folder(folder);
     if (made.ok())
       continue;
     if (made.error().other_owner)

@@ -37,17 +37,6 @@ struct WebsiteDataFolders {
 Result<WebsiteDataFolders> website_data_folders(const BaseDirSources& sources,
                                                 const std::string& identifier);
 
-struct FolderError {
-  // Another user owns the folder: the data in it is not the user's to trust or to hide.
-  bool other_owner = false;
-  std::string message;
-};
-
-// Makes `path` a folder of the user's alone: created with its missing parents, or, when it exists,
-// set to mode 0700 whatever mode it had. Fails when it cannot be created or opened as a folder, or
-// when another user owns it (nothing is changed then).
-Result<void, FolderError> make_private_folder(const std::string& path);
-
 // Creates the cookie store `path` as an empty file only the owner may read (the engine's SQLite
 // store starts from an empty file, and SQLite gives its journals the store's mode), or takes the
 // group's and others' rights from an existing one. A name that is not a plain file is left alone.
@@ -59,9 +48,9 @@ struct NetworkSession {
   std::optional<std::string> in_memory_because = std::nullopt;
 };
 
-// A network session that keeps its data in the folders for `identifier`, made owner-only first; in
-// memory when no such folder can be found or made. Fails only when another user owns a folder.
-// Nothing of the engine's shared default session is touched.
+// A network session that keeps its data in the folders for `identifier`, made owner-only first
+// (files::owner_only_folder); in memory when no such folder can be found or made. Fails only when
+// another user owns a folder. Nothing of the engine's shared default session is touched.
 Result<NetworkSession> make_network_session(const std::string& identifier);
 
 }  // namespace vellumo::shell::gtk

@@ -1,12 +1,24 @@
 #include "shell/gtk/zoom_level.h"
 
+#include <fcntl.h>
 #include <gio/gio.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 
 #include "core/browser/zoom_steps.h"
+#include "core/files/owner_only.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/website_data.h"
 
 namespace vellumo::shell::gtk {
+namespace {
+
+// A level is a short number; a file longer than this is not one this program wrote.
+constexpr std::size_t kMaxFileBytes = 64;
+
+}  // namespace
 
 // The state of the background writes, shared with the write under way, which may end after the
 // level's owner has gone. One write at a time: two could finish in either order and leave the
@@ -46,13 +58,20 @@ ZoomLevel::ZoomLevel(std::optional<std::string> file) : level_(browser::kDefault
     return;
   writer_ = std::make_shared<Writer>();
   writer_->file = std::move(*file);
-  g_autofree char* contents = nullptr;
-  gsize length = 0;
-  // A few bytes, read once before the first window.
-  if (g_file_get_contents(writer_->file.c_str(), &contents, &length, nullptr)) {
-    if (auto kept = browser::zoom_from_file_text(std::string_view(contents, length)))
-      level_ = *kept;
-  }
+  // A few bytes, read once before the first window; not blocking, so that a FIFO under the name
+  // cannot hold the start.
+  Result<files::UniqueFd> fd = files::open_regular_at(AT_FDCWD, writer_->file, O_RDONLY);
+  if (!fd)
+    return;
+  std::array<char, kMaxFileBytes> buffer{};
+  ssize_t n = 0;
+  do {
+    n = ::read(fd->get(), buffer.data(), buffer.size());
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0 || static_cast<std::size_t>(n) == buffer.size())
+    return;  // empty, unreadable, or longer than any level this program writes
+  if (auto kept = browser::zoom_from_file_text(std::string_view(buffer.data(), std::size_t(n))))
+    level_ = *kept;
 }
 
 ZoomLevel::~ZoomLevel() = default;
