@@ -205,7 +205,10 @@ TEST_F(WebsiteDataTest, WindowsCarryTheApplicationIdAsTheirClass) {
   auto xprop = session_->run({"xprop", "-id", std::to_string(window_), "WM_CLASS"});
   ASSERT_TRUE(xprop) << xprop.error().message;
   ASSERT_TRUE(xprop->status.exited_with(0)) << xprop->err;
-  EXPECT_NE(xprop->out.find("\"" + application_id() + "\""), std::string::npos) << xprop->out;
+  std::string quoted = "\"";
+  quoted += application_id();
+  quoted += '"';
+  EXPECT_NE(xprop->out.find(quoted), std::string::npos) << xprop->out;
 }
 
 // ---- where website data can be kept ----

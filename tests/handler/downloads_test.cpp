@@ -542,8 +542,9 @@ TEST_F(Downloads, AConcurrentSweepNeverTakesARecordBeingMade) {
   });
   std::vector<PartialDownload> running;
   for (int i = 0; i < kDownloads; ++i) {
-    Result<PartialDownload> d =
-        PartialDownload::create(folder_.string(), "f" + std::to_string(i), journal_.string());
+    std::string name = "f";
+    name += std::to_string(i);
+    Result<PartialDownload> d = PartialDownload::create(folder_.string(), name, journal_.string());
     ASSERT_TRUE(d) << d.error().message;
     running.push_back(std::move(d).value());
   }

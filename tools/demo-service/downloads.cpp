@@ -24,20 +24,23 @@ constexpr int kLongTitleCharacters = 82;
 // What is left of the title beside ".pdf" within 244 bytes, cut between two characters.
 constexpr int kKeptTitleCharacters = 79;
 
-std::string repeated(std::string_view text, int times) {
-  std::string out;
+// `head`, then `text` `times` over, then `tail`. Appended in place: GCC 12 at -O3 warns
+// (-Wrestrict) about a literal put in front of a temporary string with operator+.
+std::string repeated(std::string_view head, std::string_view text, int times,
+                     std::string_view tail) {
+  std::string out(head);
   for (int i = 0; i < times; ++i)
     out += text;
+  out += tail;
   return out;
 }
 
 // The umlaut name is sent twice on purpose: an ASCII fallback in filename= and the real name in
 // filename*=, which a client must prefer.
 const std::array<DownloadFile, 7>& files() {
-  static const std::string long_disposition = "attachment; filename*=UTF-8''Q" +
-                                              repeated(kCjkCharacterEncoded, kLongTitleCharacters) +
-                                              ".pdf";
-  static const std::string long_name = "Q" + repeated(kCjkCharacter, kKeptTitleCharacters) + ".pdf";
+  static const std::string long_disposition = repeated(
+      "attachment; filename*=UTF-8''Q", kCjkCharacterEncoded, kLongTitleCharacters, ".pdf");
+  static const std::string long_name = repeated("Q", kCjkCharacter, kKeptTitleCharacters, ".pdf");
   static const std::array kFiles{
       DownloadFile{paths::kReportPdf, "application/pdf", "attachment; filename=\"report.pdf\"",
                    "report.pdf", kPdfBody},
