@@ -9,9 +9,6 @@
 //
 // Main thread only, but for the demo service's own thread.
 
-#include <gtk/gtk.h>
-#include <webkit/webkit.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +20,7 @@
 #include "demo_service.h"
 #include "shell/gtk/frame_reports.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/toolkit.h"
 
 namespace {
 
@@ -94,10 +92,14 @@ std::vector<Clock::time_point> run_once(const std::string& url, Way way, int mov
     std::fprintf(stderr, "this engine has no navigation API\n");
     std::exit(1);
   }
+#ifdef VELLUMO_GTK4
   GtkWidget* window = gtk_window_new();
+#else
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+#endif
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings.get(),
                                             "user-content-manager", content.get(), nullptr));
-  gtk_window_set_child(GTK_WINDOW(window), view);
+  vellumo::shell::gtk::tk::set_child(window, view);
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
   gtk_window_present(GTK_WINDOW(window));
 
@@ -116,7 +118,7 @@ std::vector<Clock::time_point> run_once(const std::string& url, Way way, int mov
       g_source_remove(deadline);
   }
   g_main_loop_unref(run.loop);
-  gtk_window_destroy(GTK_WINDOW(window));
+  vellumo::shell::gtk::tk::destroy_window(GTK_WINDOW(window));
   return run.loads;
 }
 
@@ -140,7 +142,7 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--runs") == 0)
       runs = std::max(1, std::atoi(argv[i + 1]));
   }
-  gtk_init();
+  vellumo::shell::gtk::tk::init();
   auto service = vellumo::demo::DemoService::start({});
   if (!service) {
     std::fprintf(stderr, "demo service: %s\n", service.error().message.c_str());

@@ -1,21 +1,31 @@
-// The engine's floor: a GTK 4 window with one WebKitWebView on the URL given as the last argument,
-// nothing else. The start-up benchmark runs it beside the client.
+// The engine's floor: a window with one WebKitWebView on the URL given as the last argument,
+// nothing else. The start-up benchmark runs it beside the client. It builds against either toolkit
+// the client builds against, chosen by the GTK headers it is compiled with: GTK 4 + WebKitGTK 6.0
+// or GTK 3 + WebKitGTK 4.1. Options and behaviour are the same for both.
 //
 //   bare_webview [--software] [--related] URL
 //
 // For the window benchmark it can also open more windows, one per SIGUSR1, on URL/attachments/K
 // (K = 1, 2, ...), each with a web view of its own as the client builds attachment windows; with
 // --related that view is built related to the first window's view. --software draws the way the
-// client does where GL runs in software: the toolkit's cairo renderer (unless GSK_RENDERER is set)
-// and the web views' hardware-acceleration policy "never". Every window prints a line on standard
-// output when its web content process ends: "window K: web process terminated (reason R)", K = 0
-// for the first window.
+// client does where GL runs in software: on GTK 4 the toolkit's cairo renderer (unless
+// GSK_RENDERER is set; GTK 3 always draws with cairo) and on both the web views'
+// hardware-acceleration policy "never". Every window prints a line on standard output when its web
+// content process ends: "window K: web process terminated (reason R)", K = 0 for the first window.
+//
+// The web content processes run in the engine's sandbox on both toolkits, as the client's do:
+// WebKitGTK 6.0 always sandboxes them, WebKitGTK 4.1 only when the application asks for it. The
+// engine's WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS still turns it off on both.
 //
 // Everything here runs on the main thread; the windows live until the program ends.
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#if GTK_MAJOR_VERSION == 3
+#include <webkit2/webkit2.h>
+#else
 #include <webkit/webkit.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -29,6 +39,7 @@ namespace {
 
 using vellumo::shell::gtk::GObjectPtr;
 using vellumo::shell::gtk::SignalConnection;
+using vellumo::shell::gtk::SourceId;
 
 struct Options {
   bool software = false;
@@ -50,7 +61,23 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
   std::fflush(stdout);
 }
 
-WebKitWebView* open_window(Program& program, const std::string& url) {
+// The toolkit owns the window it returns (GTK keeps every toplevel until it is destroyed).
+GtkWidget* new_window_with(GtkWidget* child) {
+#if GTK_MAJOR_VERSION == 3
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1320, 860);
+  gtk_container_add(GTK_CONTAINER(window), child);
+  gtk_widget_show_all(window);
+#else
+  GtkWidget* window = gtk_window_new();
+  gtk_window_set_default_size(GTK_WINDOW(window), 1320, 860);
+  gtk_window_set_child(GTK_WINDOW(window), child);
+#endif
+  return window;
+}
+
+// Returns the new window; its view is the window's only child.
+GtkWidget* open_window(Program& program, const std::string& url) {
   auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   if (program.options.software) {
     webkit_settings_set_hardware_acceleration_policy(settings.get(),
@@ -70,12 +97,12 @@ WebKitWebView* open_window(Program& program, const std::string& url) {
                                    GINT_TO_POINTER(program.windows));
   ++program.windows;
 
-  GtkWidget* window = gtk_window_new();
-  gtk_window_set_default_size(GTK_WINDOW(window), 1320, 860);
-  gtk_window_set_child(GTK_WINDOW(window), view);
+  GtkWidget* window = new_window_with(view);
+  if (program.first == nullptr)
+    program.first = WEBKIT_WEB_VIEW(view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());
   gtk_window_present(GTK_WINDOW(window));
-  return WEBKIT_WEB_VIEW(view);
+  return window;
 }
 
 gboolean on_open_signal(gpointer data) {
@@ -100,6 +127,25 @@ bool parse(int argc, char** argv, Options& options) {
   return !options.url.empty();
 }
 
+// Lets the window close as usual (returns FALSE).
+#if GTK_MAJOR_VERSION == 3
+gboolean on_first_window_close(GtkWidget*, GdkEvent*, gpointer loop) {
+#else
+gboolean on_first_window_close(GtkWindow*, gpointer loop) {
+#endif
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
+  return FALSE;
+}
+
+bool init_toolkit() {
+#if GTK_MAJOR_VERSION == 3
+  // The options are parsed already; GTK 3 gets none of them.
+  return gtk_init_check(nullptr, nullptr);
+#else
+  return gtk_init_check();
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,24 +154,35 @@ int main(int argc, char** argv) {
     g_printerr("usage: %s [--software] [--related] URL\n", argv[0]);
     return 2;
   }
+#if GTK_MAJOR_VERSION != 3
   // The toolkit reads its renderer when the first window is realized.
   if (program.options.software)
     g_setenv("GSK_RENDERER", "cairo", FALSE);
-  if (!gtk_init_check()) {
+#endif
+  if (!init_toolkit()) {
     g_printerr("cannot open a display\n");
     return 1;
   }
+#if GTK_MAJOR_VERSION == 3
+  // Read when the first web content process starts, so before the first view.
+  webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
+#endif
   std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)> loop(g_main_loop_new(nullptr, FALSE),
                                                                 &g_main_loop_unref);
-  program.first = open_window(program, program.options.url);
-  // Closing the first window ends the program.
-  program.connections.emplace_back(
-      gtk_widget_get_root(GTK_WIDGET(program.first)), "destroy",
-      G_CALLBACK(+[](GtkWidget*, gpointer l) { g_main_loop_quit(static_cast<GMainLoop*>(l)); }),
-      loop.get());
-  const guint open_source = g_unix_signal_add(SIGUSR1, on_open_signal, &program);
-  g_main_loop_run(loop.get());
-  g_source_remove(open_source);
+  GtkWidget* first_window = open_window(program, program.options.url);
+  // Closing the first window ends the program. GTK 4 emits "destroy" only once the last reference
+  // is gone, and the connection holds one, so the close request itself is what ends it there.
+#if GTK_MAJOR_VERSION == 3
+  program.connections.emplace_back(first_window, "delete-event", G_CALLBACK(on_first_window_close),
+                                   loop.get());
+#else
+  program.connections.emplace_back(first_window, "close-request", G_CALLBACK(on_first_window_close),
+                                   loop.get());
+#endif
+  {
+    const SourceId open_source(g_unix_signal_add(SIGUSR1, on_open_signal, &program));
+    g_main_loop_run(loop.get());
+  }
   program.connections.clear();
   return 0;
 }

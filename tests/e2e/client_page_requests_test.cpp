@@ -10,6 +10,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -414,8 +415,12 @@ class PageMenuTest : public PageRequestsTest {
     ASSERT_TRUE(opened) << opened.error().message;
     std::this_thread::sleep_for(700ms);
     (void)capture_screen(*session_, "page-menu");
-    // The menu opens at the pointer, its entries about 30 pixels apart.
-    auto chosen = click(*session_, window_, x + 60, y + 21 + 30 * entry);
+    // The menu opens at the pointer, its entries about 30 pixels apart in GTK 4's menus and 25 in
+    // GTK 3's.
+    const bool gtk3 = std::string_view(VELLUMO_E2E_TOOLKIT) == "gtk3";
+    const int first = gtk3 ? 18 : 21;
+    const int apart = gtk3 ? 25 : 30;
+    auto chosen = click(*session_, window_, x + 60, y + first + apart * entry);
     ASSERT_TRUE(chosen) << chosen.error().message;
   }
 };

@@ -1,6 +1,6 @@
 # Fails when a file of the toolkit-free layers includes a header of the desktop stack.
 # Usage: cmake -DROOT=<source dir> -P check_includes.cmake
-set(forbidden "^[ \t]*#[ \t]*include[ \t]*[<\"](gtk/|gdk/|glib|glib-object|gio/|webkit/|libsoup/|X11/|cairo|pango)")
+set(forbidden "^[ \t]*#[ \t]*include[ \t]*[<\"](gtk/|gdk/|glib|glib-object|gio/|webkit/|webkit2/|jsc/|libsoup/|X11/|cairo|pango)")
 set(offences "")
 foreach(layer src/core src/app src/shell)
   file(GLOB_RECURSE files "${ROOT}/${layer}/*.h" "${ROOT}/${layer}/*.cpp" "${ROOT}/${layer}/*.in")

@@ -157,8 +157,8 @@ TEST_F(Package, DependsOnTheLibrariesTheClientLinksAndTheEglDriver) {
     names.push_back(name);
   }
   // What dpkg-shlibdeps finds in the binary, and the driver the engine loads at run time.
-  for (const char* package : {"libwebkitgtk-6.0-4", "libgtk-4-1", "libglib2.0-0", "libsoup-3.0-0",
-                              "libicu72", "libbrotli1", "libstdc++6", "libc6", "libgl1-mesa-dri"}) {
+  for (const char* package : {VELLUMO_TOOLKIT_PACKAGES, "libglib2.0-0", "libsoup-3.0-0", "libicu72",
+                              "libbrotli1", "libstdc++6", "libc6", "libgl1-mesa-dri"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), package), names.end())
         << package << " missing from " << control.out.substr(depends_at);
   }

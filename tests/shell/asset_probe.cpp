@@ -2,7 +2,7 @@
 // OUT gets the main resource's bytes, OUT.meta its status, MIME type and response headers (one per
 // line). Exit 0 when written, 2 on a load failure, 3 when nothing happened within 20 s.
 
-#include <webkit/webkit.h>
+#include "shell/gtk/toolkit.h"
 
 #include <cstdio>
 #include <fstream>

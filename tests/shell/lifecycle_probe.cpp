@@ -6,7 +6,7 @@
 //                     delegate installed on it (exit 0; 4 when they do, 5 when the reuse failed).
 // Other failures exit 2; nothing happening within 20 s is exit 6.
 
-#include <webkit/webkit.h>
+#include "shell/gtk/toolkit.h"
 
 #include <chrono>
 #include <cstdio>

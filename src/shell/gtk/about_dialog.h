@@ -2,9 +2,8 @@
 // The about entry's dialog: GTK's own, with the product's name, version and icon and nothing else.
 // Main thread only.
 
-#include <gtk/gtk.h>
-
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/toolkit.h"
 #include "shell/platform.h"
 
 namespace vellumo::shell::gtk {

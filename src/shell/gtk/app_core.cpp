@@ -69,7 +69,7 @@ Result<void> AppCore::start(std::vector<std::string> args) {
   g_set_prgname(id.c_str());
   // The engine's network session and scheme registration need the toolkit up, and the toolkit
   // needs a display: without one, stop here with an error instead of crashing in the engine.
-  if (!gtk_init_check()) {
+  if (!tk::init()) {
     const char* display = g_getenv("DISPLAY");
     const char* wayland = g_getenv("WAYLAND_DISPLAY");
     return fail(Error{std::string("cannot open a display (DISPLAY=") + (display ? display : "") +
@@ -135,8 +135,8 @@ Result<void> AppCore::start(std::vector<std::string> args) {
   }
   signals_.emplace_back(network_session_.get(), "download-started", G_CALLBACK(on_download_started),
                         this);
-  register_asset_scheme(config_);
-  apply_spell_checking();
+  register_asset_scheme(network_session_.get(), config_);
+  apply_spell_checking(network_session_.get());
   return install_menu();
 }
 
@@ -170,11 +170,7 @@ bool AppCore::has_visible_windows() const {
   for (const auto& [id, r] : windows_) {
     if (r->destroyed || !gtk_widget_get_visible(GTK_WIDGET(r->window.get())))
       continue;
-    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(r->window.get()));
-    const bool minimized =
-        surface != nullptr && GDK_IS_TOPLEVEL(surface) &&
-        (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
-    if (!minimized)
+    if (!tk::is_minimized(r->window.get()))
       return true;
   }
   return false;
@@ -197,11 +193,11 @@ Result<int> AppCore::run(RunEventHandler on_event) {
   // Windows still open are destroyed before the event handler goes away.
   for (auto& [id, r] : windows_) {
     if (!r->destroyed)
-      gtk_window_destroy(r->window.get());
+      tk::destroy_window(r->window.get());
   }
   windows_.clear();
   if (about_)
-    gtk_window_destroy(about_.get());
+    tk::destroy_window(about_.get());
   about_.reset();
   downloads_.clear();
   timers_.clear();
@@ -446,7 +442,7 @@ void AppCore::window_destroyed(WindowRecord& record) {
   }
 }
 
-void AppCore::on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer self) {
+void AppCore::on_download_started(EngineSession*, WebKitDownload* download, gpointer self) {
   auto* core = static_cast<AppCore*>(self);
   WebKitWebView* view = webkit_download_get_web_view(download);
   WindowRecord* r = view != nullptr ? core->find(view) : nullptr;

@@ -3,9 +3,6 @@
 // AppHandle members are safe from any thread (they hop to the main thread and wait). The last
 // reference may be dropped on any thread: the object itself is always destroyed on the main thread.
 
-#include <gtk/gtk.h>
-#include <webkit/webkit.h>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -17,6 +14,7 @@
 #include "shell/gtk/main_thread_queue.h"
 #include "shell/gtk/rendering.h"
 #include "shell/gtk/signals.h"
+#include "shell/gtk/toolkit.h"
 #include "shell/platform.h"
 
 namespace vellumo::shell::gtk {
@@ -62,7 +60,7 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   const ShellConfig& config() const { return config_; }
   const AppliedRendering& rendering() const { return rendering_; }
   // The application's own network session: every web view is made on it.
-  WebKitNetworkSession* network_session() const { return network_session_.get(); }
+  EngineSession* network_session() const { return network_session_.get(); }
   void emit(const RunEvent& event);
   GtkApplication* application() const { return app_.get(); }
   // An activated command item of the menu, for the product's menu-event handler.
@@ -90,8 +88,7 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   static void on_activate(GApplication* app, gpointer self);
   void start_timer(std::chrono::milliseconds delay, std::function<void()> task);
   static gboolean on_timer(gpointer data);
-  static void on_download_started(WebKitNetworkSession* session, WebKitDownload* download,
-                                  gpointer self);
+  static void on_download_started(EngineSession* session, WebKitDownload* download, gpointer self);
 
   ShellConfig config_;
   AppliedRendering rendering_;
@@ -99,7 +96,7 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   // Closed when the event loop has ended, before windows and the engine's parts go.
   MainThreadQueue tasks_;
   GObjectPtr<GtkApplication> app_;
-  GObjectPtr<WebKitNetworkSession> network_session_;
+  GObjectPtr<EngineSession> network_session_;
   std::shared_ptr<ExitOnSignals> exit_on_signals_;
   std::vector<SignalConnection> signals_;
   RunEventHandler on_event_;

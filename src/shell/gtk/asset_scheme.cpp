@@ -1,7 +1,5 @@
 #include "shell/gtk/asset_scheme.h"
 
-#include <webkit/webkit.h>
-
 #include <string>
 
 #include "shell/gtk/gobject_ptr.h"
@@ -56,10 +54,10 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void register_asset_scheme(const ShellConfig& config) {
-  // The web context is process-wide and lives until the process ends; so does the lookup.
+void register_asset_scheme(EngineSession* session, const ShellConfig& config) {
+  // The web context lives until the process ends; so does the lookup.
   auto* lookup = new AssetLookup(config.get_asset);
-  webkit_web_context_register_uri_scheme(webkit_web_context_get_default(),
+  webkit_web_context_register_uri_scheme(tk::web_context_of(session),
                                          std::string(kAssetScheme).c_str(), on_request, lookup,
                                          [](gpointer p) { delete static_cast<AssetLookup*>(p); });
 }

@@ -1,7 +1,5 @@
 #include "shell/gtk/context_menu.h"
 
-#include <webkit/webkit.h>
-
 #include <vector>
 
 #include "core/menu/page_menu.h"
@@ -91,8 +89,7 @@ PageMenuAction action_of(WebKitContextMenuItem* item) {
   return PageMenuAction::Unknown;
 }
 
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* context_menu, WebKitHitTestResult*,
-                         gpointer data) {
+gboolean rebuild_menu(WebKitContextMenu* context_menu, gpointer data) {
   auto& r = *static_cast<WindowRecord*>(data);
   // The engine's items, held while the menu is emptied and filled again.
   std::vector<GObjectPtr<WebKitContextMenuItem>> items;
@@ -118,6 +115,19 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* context_menu, WebKit
   // An empty menu is not shown at all.
   return entries.empty() ? TRUE : FALSE;
 }
+
+// The engine's signal: WebKitGTK 4.1 passes the event that opened the menu as well.
+#ifdef VELLUMO_GTK4
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* context_menu, WebKitHitTestResult*,
+                         gpointer data) {
+  return rebuild_menu(context_menu, data);
+}
+#else
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* context_menu, GdkEvent*,
+                         WebKitHitTestResult*, gpointer data) {
+  return rebuild_menu(context_menu, data);
+}
+#endif
 
 }  // namespace
 

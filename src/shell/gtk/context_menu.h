@@ -2,7 +2,7 @@
 // The menu of a right click on a page: the engine's entries, kept, relabelled or removed as
 // menu::page_menu decides. Main thread only.
 
-#include <gtk/gtk.h>
+#include "shell/gtk/toolkit.h"
 
 namespace vellumo::shell::gtk {
 

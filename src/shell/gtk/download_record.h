@@ -2,8 +2,6 @@
 // A download the engine started for a window, claimed by the window's delegate: its destination
 // and its end go to the window's download hooks. Main thread only.
 
-#include <webkit/webkit.h>
-
 #include <chrono>
 #include <optional>
 #include <string>
@@ -11,6 +9,7 @@
 
 #include "shell/app.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/toolkit.h"
 
 namespace vellumo::shell::gtk {
 

@@ -17,25 +17,25 @@ DownloadStripLayer::DownloadStripLayer(GtkOverlay* overlay)
   gtk_widget_set_halign(revealer, GTK_ALIGN_FILL);
 
   GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-  gtk_widget_add_css_class(bar, "background");
-  gtk_widget_add_css_class(bar, "frame");
+  tk::add_class(bar, "background");
+  tk::add_class(bar, "frame");
   list_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
   gtk_widget_set_hexpand(list_, TRUE);
   gtk_widget_set_margin_start(list_, 12);
   gtk_widget_set_margin_top(list_, 6);
   gtk_widget_set_margin_bottom(list_, 6);
-  GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic");
-  gtk_widget_add_css_class(close, "flat");
+  GtkWidget* close = tk::icon_button("window-close-symbolic");
+  tk::add_class(close, "flat");
   gtk_widget_set_tooltip_text(close, "Schließen");
   gtk_widget_set_valign(close, GTK_ALIGN_START);
   gtk_widget_set_margin_top(close, 6);
   gtk_widget_set_margin_end(close, 6);
-  gtk_box_append(GTK_BOX(bar), list_);
-  gtk_box_append(GTK_BOX(bar), close);
-  gtk_revealer_set_child(GTK_REVEALER(revealer), bar);
+  tk::box_append(bar, list_);
+  tk::box_append(bar, close);
+  tk::set_child(revealer, bar);
   close_clicked_ = SignalConnection(close, "clicked", G_CALLBACK(on_close), this);
 
-  gtk_overlay_add_overlay(overlay_.get(), revealer);
+  tk::overlay_add(overlay_.get(), revealer);
   // Hidden, it must not take clicks meant for the page below.
   gtk_widget_set_visible(revealer, FALSE);
 }
@@ -68,10 +68,10 @@ void DownloadStripLayer::show(DownloadStrip strip) {
     }
     if (it == rows_.end()) {
       std::unique_ptr<Row> made = make_row(shown);
-      gtk_box_insert_child_after(GTK_BOX(list_), made->box, previous);
+      tk::box_place_after(list_, made->box, previous);
       it = rows_.emplace(shown.id, std::move(made)).first;
     } else {
-      gtk_box_reorder_child_after(GTK_BOX(list_), it->second->box, previous);
+      tk::box_place_after(list_, it->second->box, previous);
     }
     update_row(*it->second, shown);
     previous = it->second->box;
@@ -94,30 +94,30 @@ std::unique_ptr<DownloadStripLayer::Row> DownloadStripLayer::make_row(
   gtk_label_set_xalign(GTK_LABEL(row->text), 0.0F);
   gtk_label_set_ellipsize(GTK_LABEL(row->text), PANGO_ELLIPSIZE_MIDDLE);
   gtk_widget_set_hexpand(row->text, TRUE);
-  gtk_box_append(GTK_BOX(row->box), row->text);
+  tk::box_append(row->box, row->text);
   row->detail = gtk_label_new(nullptr);
-  gtk_widget_add_css_class(row->detail, "dim-label");
-  gtk_box_append(GTK_BOX(row->box), row->detail);
+  tk::add_class(row->detail, "dim-label");
+  tk::box_append(row->box, row->detail);
   switch (shown.state) {
     case DownloadRowState::Running:
       row->bar = gtk_progress_bar_new();
       gtk_widget_set_size_request(row->bar, 160, -1);
       gtk_widget_set_valign(row->bar, GTK_ALIGN_CENTER);
-      gtk_box_append(GTK_BOX(row->box), row->bar);
+      tk::box_append(row->box, row->bar);
       break;
     case DownloadRowState::Done: {
       GtkWidget* open = gtk_button_new_with_label("Öffnen");
-      gtk_widget_add_css_class(open, "suggested-action");
+      tk::add_class(open, "suggested-action");
       GtkWidget* folder = gtk_button_new_with_label("Ordner öffnen");
-      gtk_box_append(GTK_BOX(row->box), open);
-      gtk_box_append(GTK_BOX(row->box), folder);
+      tk::box_append(row->box, open);
+      tk::box_append(row->box, folder);
       row->open_clicked = SignalConnection(open, "clicked", G_CALLBACK(on_open), row.get());
       row->folder_clicked =
           SignalConnection(folder, "clicked", G_CALLBACK(on_open_folder), row.get());
       break;
     }
     case DownloadRowState::Failed:
-      gtk_widget_add_css_class(row->text, "error");
+      tk::add_class(row->text, "error");
       break;
   }
   return row;
@@ -129,11 +129,11 @@ void DownloadStripLayer::update_row(Row& row, DownloadStripRow& shown) {
   gtk_widget_set_visible(row.detail, !shown.detail.empty());
   // A press that came to nothing is said in the theme's colour of errors, not dimmed.
   if (shown.detail_is_problem) {
-    gtk_widget_remove_css_class(row.detail, "dim-label");
-    gtk_widget_add_css_class(row.detail, "error");
+    tk::remove_class(row.detail, "dim-label");
+    tk::add_class(row.detail, "error");
   } else {
-    gtk_widget_remove_css_class(row.detail, "error");
-    gtk_widget_add_css_class(row.detail, "dim-label");
+    tk::remove_class(row.detail, "error");
+    tk::add_class(row.detail, "dim-label");
   }
   if (row.bar != nullptr) {
     // Without a total the bar only says that bytes still arrive.
@@ -152,7 +152,7 @@ void DownloadStripLayer::remove_row(std::uint64_t id) {
     return;
   it->second->open_clicked.disconnect();
   it->second->folder_clicked.disconnect();
-  gtk_box_remove(GTK_BOX(list_), it->second->box);
+  tk::box_remove(list_, it->second->box);
   rows_.erase(it);
 }
 

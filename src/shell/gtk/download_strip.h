@@ -4,14 +4,13 @@
 // failure message when it failed, and a button that closes the strip. Drawn by GTK over the lower
 // edge of the web view. Main thread only.
 
-#include <gtk/gtk.h>
-
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/toolkit.h"
 #include "shell/types.h"
 
 namespace vellumo::shell::gtk {

@@ -2,7 +2,7 @@
 // The engine's and the toolkit's signals of one window, turned into calls on the window's
 // navigation delegate and hooks. Main thread only.
 
-#include <gtk/gtk.h>
+#include "shell/gtk/toolkit.h"
 
 namespace vellumo::shell::gtk {
 

@@ -18,17 +18,20 @@ FindBar::FindBar(WebKitWebView* view)
   gtk_widget_set_size_request(entry_, 280, -1);
   g_object_set(entry_, "placeholder-text", "Auf der Seite suchen", nullptr);
   label_ = gtk_label_new("");
-  gtk_widget_add_css_class(label_, "dim-label");
-  gtk_box_append(GTK_BOX(row), entry_);
-  gtk_box_append(GTK_BOX(row), label_);
-  gtk_search_bar_set_child(bar_.get(), row);
+  tk::add_class(label_, "dim-label");
+  tk::box_append(row, entry_);
+  tk::box_append(row, label_);
+  tk::set_child(GTK_WIDGET(bar_.get()), row);
+#ifdef VELLUMO_GTK4
   gtk_search_bar_connect_entry(bar_.get(), GTK_EDITABLE(entry_));
+#else
+  gtk_search_bar_connect_entry(bar_.get(), GTK_ENTRY(entry_));
+#endif
   gtk_search_bar_set_show_close_button(bar_.get(), TRUE);
 
   // Shift+Enter steps back; the entry itself knows only Enter.
-  GtkEventController* keys = gtk_event_controller_key_new();
+  GtkEventController* keys = tk::key_controller(entry_, controllers_);
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-  gtk_widget_add_controller(entry_, keys);
 
   WebKitFindController* finder = webkit_web_view_get_find_controller(view);
   signals_.emplace_back(entry_, "search-changed", G_CALLBACK(on_search_changed), this);
@@ -81,7 +84,7 @@ void FindBar::show_status(browser::FindStatus status) {
 
 void FindBar::on_search_changed(GtkSearchEntry* entry, gpointer self) {
   auto* bar = static_cast<FindBar*>(self);
-  const std::string text = gtk_editable_get_text(GTK_EDITABLE(entry));
+  const std::string text = tk::entry_text(GTK_WIDGET(entry));
   WebKitFindController* finder = webkit_web_view_get_find_controller(bar->view_.get());
   bar->show_status(browser::find_started(!text.empty()));
   if (text.empty()) {
@@ -117,7 +120,7 @@ void FindBar::on_counted(WebKitFindController* finder, guint count, gpointer sel
   auto* bar = static_cast<FindBar*>(self);
   // A count for text the entry no longer holds is of no use.
   const char* counted = webkit_find_controller_get_search_text(finder);
-  const std::string text = gtk_editable_get_text(GTK_EDITABLE(bar->entry_));
+  const std::string text = tk::entry_text(bar->entry_);
   if (counted == nullptr || text != counted)
     return;
   bar->show_status(browser::find_counted(bar->status_, count));

@@ -3,13 +3,11 @@
 // as it is typed (without regard to case, wrapping around at the end), steps through the matches
 // and says how many there are. Main thread only.
 
-#include <gtk/gtk.h>
-#include <webkit/webkit.h>
-
 #include <vector>
 
 #include "core/browser/find_status.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/toolkit.h"
 
 namespace vellumo::shell::gtk {
 
@@ -46,6 +44,7 @@ class FindBar {
   GtkWidget* label_ = nullptr;  // owned by the bar
   browser::FindStatus status_;
   SourceId refocus_;  // gives the page the keyboard back once the bar has closed
+  tk::Controllers controllers_;
   // Last: disconnected before anything above goes.
   std::vector<SignalConnection> signals_;
 };

@@ -104,7 +104,7 @@ gboolean on_deadline(gpointer p) {
   return G_SOURCE_REMOVE;
 }
 
-void on_page_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+void take_page_message(JSCValue* value, gpointer data) {
   WindowRecord& r = *static_cast<WindowRecord*>(data);
   if (r.destroyed || !jsc_value_is_string(value))
     return;
@@ -126,6 +126,17 @@ void on_page_message(WebKitUserContentManager*, JSCValue* value, gpointer data) 
   r.frames.queue.add(std::move(message->url), message->frame, FrameReportQueue::Clock::now());
 }
 
+// The engine's signal: WebKitGTK 4.1 wraps the message's value in a result of its own.
+#ifdef VELLUMO_GTK4
+void on_page_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+  take_page_message(value, data);
+}
+#else
+void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  take_page_message(webkit_javascript_result_get_js_value(result), data);
+}
+#endif
+
 }  // namespace
 
 bool engine_has_feature(std::string_view identifier) {
@@ -138,8 +149,14 @@ bool install_frame_listener(WebKitSettings* settings, WebKitUserContentManager* 
   WebKitFeature* feature = find_feature(all.p, kNavigationApiFeature);
   if (feature == nullptr)
     return false;
+#ifdef VELLUMO_GTK4
   if (!webkit_user_content_manager_register_script_message_handler(manager, kChannel, kWorld))
     return false;
+#else
+  if (!webkit_user_content_manager_register_script_message_handler_in_world(manager, kChannel,
+                                                                            kWorld))
+    return false;
+#endif
   webkit_settings_set_feature_enabled(settings, feature, TRUE);
   WebKitUserScript* script = webkit_user_script_new_for_world(
       kListener, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,

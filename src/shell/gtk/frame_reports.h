@@ -5,8 +5,6 @@
 // about the navigation. The engine asks without saying which frame is meant; the report says it.
 // Decisions that must wait for a late report are held here, each with a deadline. Main thread only.
 
-#include <webkit/webkit.h>
-
 #include <chrono>
 #include <cstdint>
 #include <string_view>
@@ -14,6 +12,7 @@
 
 #include "shell/gtk/frame_report_queue.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/toolkit.h"
 #include "shell/navigation.h"
 
 namespace vellumo::shell::gtk {

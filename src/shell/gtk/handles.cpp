@@ -113,7 +113,7 @@ class GtkWindowHandle final : public Window {
     return make_web_view_handle(core_, label_, id_);
   }
   Result<void> unminimize() override {
-    return act([](WindowRecord& r) { gtk_window_unminimize(r.window.get()); });
+    return act([](WindowRecord& r) { tk::unminimize(r.window.get()); });
   }
   Result<void> show() override {
     return act([](WindowRecord& r) { gtk_widget_set_visible(GTK_WIDGET(r.window.get()), TRUE); });
@@ -126,8 +126,8 @@ class GtkWindowHandle final : public Window {
         core_, label_, id_, [](WindowRecord& r) -> Result<PhysicalSize> {
           GtkWidget* w = GTK_WIDGET(r.window.get());
           int scale = gtk_widget_get_scale_factor(w);
-          int width = gtk_widget_get_width(w);
-          int height = gtk_widget_get_height(w);
+          int width = tk::width_of(w);
+          int height = tk::height_of(w);
           if (width <= 0 || height <= 0)
             gtk_window_get_default_size(r.window.get(), &width, &height);
           return PhysicalSize{static_cast<std::uint32_t>(width * scale),
@@ -166,7 +166,7 @@ class GtkWindowHandle final : public Window {
     return Ok{};
   }
   Result<void> destroy() override {
-    return act([](WindowRecord& r) { gtk_window_destroy(r.window.get()); });
+    return act([](WindowRecord& r) { tk::destroy_window(r.window.get()); });
   }
 
  private:

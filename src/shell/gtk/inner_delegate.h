@@ -3,10 +3,9 @@
 // cannot show into downloads, reports page loads to the window's hook and claims downloads for the
 // window. Main thread only.
 
-#include <webkit/webkit.h>
-
 #include <memory>
 
+#include "shell/gtk/toolkit.h"
 #include "shell/navigation.h"
 
 namespace vellumo::shell::gtk {

@@ -1,12 +1,11 @@
 #include "shell/gtk/menu_bar.h"
 
-#include <webkit/webkit.h>
-
 #include <array>
 #include <string_view>
 #include <utility>
 
 #include "shell/gtk/app_core.h"
+#include "shell/gtk/key_bindings.h"
 #include "shell/gtk/window_record.h"
 
 namespace vellumo::shell::gtk {
@@ -144,7 +143,7 @@ void on_select_all(GSimpleAction*, GVariant*, gpointer data) {
 void on_minimize(GSimpleAction*, GVariant*, gpointer data) {
   auto* core = static_cast<AppCore*>(data);
   if (GtkWindow* window = gtk_application_get_active_window(core->application()))
-    gtk_window_minimize(window);
+    tk::minimize(window);
 }
 
 // A window with a web view is destroyed, not asked to close: nothing can hold it open. The about
@@ -155,7 +154,7 @@ void on_close_window(GSimpleAction*, GVariant*, gpointer data) {
   if (window == nullptr)
     return;
   if (active_web_view(*core) != nullptr)
-    gtk_window_destroy(window);
+    tk::destroy_window(window);
   else
     gtk_window_close(window);
 }
@@ -199,36 +198,36 @@ void set_accel(GtkApplication* app, const std::string& detailed, const std::stri
   gtk_application_set_accels_for_action(app, detailed.c_str(), accels);
 }
 
-// A key the page sees first: a shortcut that activates the entry's action, with its target.
-void add_page_first_key(GListStore* keys, const std::string& accel, const std::string& action,
+// A key the page sees first: it activates the entry's action, with its target, as the menu would.
+void add_page_first_key(GtkApplication* app, std::vector<KeyBinding>& keys,
+                        const std::string& accel, const std::string& detailed_action,
                         GVariant* target) {
-  GtkShortcutTrigger* trigger = gtk_shortcut_trigger_parse_string(accel.c_str());
-  if (trigger == nullptr)
-    return;
-  // The shortcut takes both the trigger and the action.
-  auto shortcut = GObjectPtr<GtkShortcut>::adopt(
-      gtk_shortcut_new(trigger, gtk_named_action_new(action.c_str())));
-  if (target != nullptr)
-    gtk_shortcut_set_arguments(shortcut.get(), target);
-  g_list_store_append(keys, shortcut.get());
+  // The application's action group names its actions without the "app." of the menu.
+  std::string name = detailed_action.substr(detailed_action.find('.') + 1);
+  // Shared by the copies every window gets of the binding.
+  std::shared_ptr<GVariant> argument(target != nullptr ? g_variant_ref(target) : nullptr,
+                                     [](GVariant* v) {
+                                       if (v != nullptr)
+                                         g_variant_unref(v);
+                                     });
+  keys.push_back(KeyBinding{
+      accel, [app, name, argument] {
+        if (!g_action_group_get_action_enabled(G_ACTION_GROUP(app), name.c_str()))
+          return false;
+        g_action_group_activate_action(G_ACTION_GROUP(app), name.c_str(), argument.get());
+        return true;
+      }});
 }
 
 }  // namespace
 
 Result<std::string> gtk_accelerator(const menu::Accelerator& a) {
-  std::string out;
-  if (a.primary)
-    out += "<Primary>";
-  if (a.control)
-    out += "<Control>";
-  if (a.shift)
-    out += "<Shift>";
-  if (a.alt)
-    out += "<Alt>";
-  out += a.key;
+  std::string out = accelerator_text(a.primary, a.control, a.shift, a.alt, a.key);
   guint key = 0;
   GdkModifierType mods{};
-  if (!gtk_accelerator_parse(out.c_str(), &key, &mods) || key == 0)
+  // GTK 3's parse says nothing of its own; an unknown text leaves the key at 0 in both.
+  gtk_accelerator_parse(out.c_str(), &key, &mods);
+  if (key == 0)
     return fail("GTK cannot use the key equivalent " + out);
   return out;
 }
@@ -277,7 +276,6 @@ Result<std::unique_ptr<InstalledMenuBar>> install_menu_bar(AppCore& core, GtkApp
                                                            const menu::MenuBar& bar) {
   auto out = std::make_unique<InstalledMenuBar>();
   out->model = GObjectPtr<GMenu>::adopt(g_menu_new());
-  out->page_first_keys = GObjectPtr<GListStore>::adopt(g_list_store_new(GTK_TYPE_SHORTCUT));
 
   // The product's ids travel as the action's parameter, so any text is an id and none needs to
   // be a valid action name.
@@ -332,7 +330,7 @@ Result<std::unique_ptr<InstalledMenuBar>> install_menu_bar(AppCore& core, GtkApp
         } else {
           g_menu_item_set_attribute(entry.get(), "accel", "s", accel->c_str());
           if (route == KeyRoute::PageFirst && item.enabled)
-            add_page_first_key(out->page_first_keys.get(), *accel, action, target);
+            add_page_first_key(app, out->page_first_keys, *accel, action, target);
         }
       }
       g_menu_append_item(section.get(), entry.get());
@@ -350,12 +348,7 @@ Result<std::unique_ptr<InstalledMenuBar>> install_menu_bar(AppCore& core, GtkApp
 }
 
 void add_page_first_keys(const InstalledMenuBar& menu, GtkWindow* window) {
-  GtkEventController* keys =
-      gtk_shortcut_controller_new_for_model(G_LIST_MODEL(menu.page_first_keys.get()));
-  // After the focused widget: the web view claims every key for its page first and gives back
-  // only those the page did not handle.
-  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_BUBBLE);
-  gtk_widget_add_controller(GTK_WIDGET(window), keys);
+  install_keys(window, KeyPhase::AfterPage, menu.page_first_keys);
 }
 
 }  // namespace vellumo::shell::gtk

@@ -4,8 +4,6 @@
 // turns the finished description into a GMenu menu bar with an action behind every entry. Main
 // thread only.
 
-#include <gtk/gtk.h>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +12,8 @@
 #include "core/menu/accelerator.h"
 #include "core/menu/menu_model.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/key_bindings.h"
+#include "shell/gtk/toolkit.h"
 #include "shell/menu.h"
 
 namespace vellumo::shell::gtk {
@@ -44,9 +44,8 @@ class GtkMenuSystem final : public MenuSystem {
 // go when this does.
 struct InstalledMenuBar {
   GObjectPtr<GMenu> model;
-  // The entries' keys that the page sees first (GtkShortcut items), for every window's own
-  // controller.
-  GObjectPtr<GListStore> page_first_keys;
+  // The entries' keys that the page sees first, for every window's own.
+  std::vector<KeyBinding> page_first_keys;
   std::vector<SignalConnection> signals;
 };
 

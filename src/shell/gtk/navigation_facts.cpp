@@ -53,12 +53,9 @@ NavigationAction to_action(WebKitNavigationAction* action, bool new_window, Wind
   if (new_window)
     return out;
 
-  FrameInfo frame;
-#ifdef VELLUMO_HAVE_MAIN_FRAME_FLAG
-  if (WebKitFrameInfo* target = webkit_navigation_action_get_target_frame_info(action))
-    frame.main_frame = webkit_frame_info_is_main_frame(target);
-#endif
-  out.target_frame = frame;
+  // The engine (2.50) does not say which frame an action moves: the target frame stays unknown
+  // here, and the page's report or the response stage tells.
+  out.target_frame = FrameInfo{};
   out.started_by_program = claim_program_navigation(r, out);
   // A redirect has no report: the page reported the URL it asked for, before any redirect.
   if (!out.redirect && out.url)

@@ -2,8 +2,7 @@
 // What the engine tells about a navigation action or a response, as the shell interface's plain
 // values. Main thread.
 
-#include <webkit/webkit.h>
-
+#include "shell/gtk/toolkit.h"
 #include "shell/navigation.h"
 
 namespace vellumo::shell::gtk {

@@ -1,7 +1,6 @@
 #include "shell/gtk/new_window_gate.h"
 
-#include <gtk/gtk.h>
-
+#include "shell/gtk/toolkit.h"
 #include "shell/gtk/window_record.h"
 
 namespace vellumo::shell::gtk {
@@ -9,6 +8,7 @@ namespace {
 
 // A modifier alone is no activation in browsers, nor is Esc, which only ever takes something away.
 bool activates(GdkEvent* event) {
+#ifdef VELLUMO_GTK4
   switch (gdk_event_get_event_type(event)) {
     case GDK_BUTTON_PRESS:
     case GDK_TOUCH_BEGIN:
@@ -18,9 +18,20 @@ bool activates(GdkEvent* event) {
     default:
       return false;
   }
+#else
+  switch (event->type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_TOUCH_BEGIN:
+      return true;
+    case GDK_KEY_PRESS:
+      return event->key.is_modifier == 0 && event->key.keyval != GDK_KEY_Escape;
+    default:
+      return false;
+  }
+#endif
 }
 
-gboolean on_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
+gboolean on_event(GtkWidget*, GdkEvent* event, gpointer data) {
   if (activates(event))
     browser::note_press(static_cast<WindowRecord*>(data)->activation,
                         browser::UserActivation::Clock::now());
@@ -30,10 +41,18 @@ gboolean on_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
 }  // namespace
 
 void watch_presses(WindowRecord& r) {
+#ifdef VELLUMO_GTK4
   GtkEventController* legacy = gtk_event_controller_legacy_new();
   gtk_event_controller_set_propagation_phase(legacy, GTK_PHASE_CAPTURE);
   gtk_widget_add_controller(GTK_WIDGET(r.window.get()), legacy);
   r.signals.emplace_back(legacy, "event", G_CALLBACK(on_event), &r);
+#else
+  // Keys reach the window before any widget in it; presses go to the widget under the pointer
+  // first, and the web view's own handling would take them for the page.
+  r.signals.emplace_back(r.window.get(), "key-press-event", G_CALLBACK(on_event), &r);
+  r.signals.emplace_back(r.view.get(), "button-press-event", G_CALLBACK(on_event), &r);
+  r.signals.emplace_back(r.view.get(), "touch-event", G_CALLBACK(on_event), &r);
+#endif
 }
 
 bool grant_new_window(WindowRecord& r) {

@@ -2,10 +2,9 @@
 // Answers to the engine's policy decisions. A DecisionHandler may be called, copied and dropped on
 // any thread; the engine is answered exactly once, always on the main thread.
 
-#include <webkit/webkit.h>
-
 #include <functional>
 
+#include "shell/gtk/toolkit.h"
 #include "shell/navigation.h"
 
 namespace vellumo::shell::gtk {

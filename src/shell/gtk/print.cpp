@@ -68,7 +68,7 @@ void on_dialog_response(GtkDialog* dialog, int response, gpointer data) {
 PrintRequest::~PrintRequest() {
   signals.clear();
   if (dialog)
-    gtk_window_destroy(dialog.get());
+    tk::destroy_window(dialog.get());
 }
 
 void request_print(WindowRecord& r, WebKitPrintOperation* operation) {

@@ -8,13 +8,11 @@
 // prints without asking again. A view without a live web content process is never handed to the
 // engine's print call, which crashes on it.
 
-#include <gtk/gtk.h>
-#include <webkit/webkit.h>
-
 #include <memory>
 #include <vector>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/toolkit.h"
 
 namespace vellumo::shell::gtk {
 

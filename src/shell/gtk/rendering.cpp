@@ -1,10 +1,10 @@
 #include "shell/gtk/rendering.h"
 
 #include <epoxy/gl.h>
-#include <gtk/gtk.h>
 
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/text.h"
+#include "shell/gtk/toolkit.h"
 
 namespace vellumo::shell::gtk {
 namespace {
@@ -16,7 +16,13 @@ std::optional<std::string> gl_renderer() {
   if (display == nullptr)
     return std::nullopt;
   GError* error = nullptr;
+#ifdef VELLUMO_GTK4
   GdkGLContext* raw = gdk_display_create_gl_context(display, &error);
+#else
+  // GTK 3 makes its GL contexts for a window; the screen's root window stands for every window.
+  GdkWindow* root = gdk_screen_get_root_window(gdk_display_get_default_screen(display));
+  GdkGLContext* raw = root != nullptr ? gdk_window_create_gl_context(root, &error) : nullptr;
+#endif
   if (raw == nullptr) {
     g_clear_error(&error);
     return std::nullopt;

@@ -6,14 +6,13 @@
 // carries the application's name, so that the desktop can activate a running instance. Main
 // thread only, before the event loop.
 
-#include <gtk/gtk.h>
-
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "core/support/result.h"
 #include "shell/gtk/instance_socket.h"
+#include "shell/gtk/toolkit.h"
 
 namespace vellumo::shell::gtk {
 

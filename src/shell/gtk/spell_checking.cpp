@@ -1,7 +1,5 @@
 #include "shell/gtk/spell_checking.h"
 
-#include <webkit/webkit.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,7 +26,7 @@ std::vector<std::string> installed_dictionaries() {
 
 }  // namespace
 
-void apply_spell_checking() {
+void apply_spell_checking(EngineSession* session) {
   const spelling::LocaleEnvironment locale{.language = env("LANGUAGE"),
                                            .lc_all = env("LC_ALL"),
                                            .lc_messages = env("LC_MESSAGES"),
@@ -41,7 +39,7 @@ void apply_spell_checking() {
   for (const std::string& language : languages)
     list.push_back(language.c_str());
   list.push_back(nullptr);
-  WebKitWebContext* context = webkit_web_context_get_default();
+  WebKitWebContext* context = tk::web_context_of(session);
   webkit_web_context_set_spell_checking_languages(context, list.data());
   webkit_web_context_set_spell_checking_enabled(context, TRUE);
 }

@@ -4,14 +4,14 @@ namespace vellumo::shell::gtk {
 
 NoticeLayer::NoticeLayer(GtkWidget* view)
     : overlay_(GObjectPtr<GtkOverlay>::ref(GTK_OVERLAY(gtk_overlay_new()))) {
-  gtk_overlay_set_child(overlay_.get(), view);
+  tk::set_child(GTK_WIDGET(overlay_.get()), view);
 }
 
 void NoticeLayer::show(ViewNotice notice) {
   hide();
   // An opaque sheet over the whole view: the page below it is stale and must not look alive.
   GtkWidget* sheet = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-  gtk_widget_add_css_class(sheet, "view");
+  tk::add_class(sheet, "view");
   gtk_widget_set_hexpand(sheet, TRUE);
   gtk_widget_set_vexpand(sheet, TRUE);
   gtk_widget_set_halign(sheet, GTK_ALIGN_FILL);
@@ -22,16 +22,16 @@ void NoticeLayer::show(ViewNotice notice) {
   gtk_widget_set_valign(column, GTK_ALIGN_CENTER);
   gtk_widget_set_vexpand(column, TRUE);
   GtkWidget* message = gtk_label_new(notice.message.c_str());
-  gtk_label_set_wrap(GTK_LABEL(message), TRUE);
-  gtk_widget_add_css_class(message, "title-2");
+  tk::label_wrap(message);
+  tk::add_class(message, "title-2");
   GtkWidget* button = gtk_button_new_with_label(notice.action_label.c_str());
-  gtk_widget_add_css_class(button, "suggested-action");
+  tk::add_class(button, "suggested-action");
   gtk_widget_set_halign(button, GTK_ALIGN_CENTER);
-  gtk_box_append(GTK_BOX(column), message);
-  gtk_box_append(GTK_BOX(column), button);
-  gtk_box_append(GTK_BOX(sheet), column);
+  tk::box_append(column, message);
+  tk::box_append(column, button);
+  tk::box_append(sheet, column);
 
-  gtk_overlay_add_overlay(overlay_.get(), sheet);
+  tk::overlay_add(overlay_.get(), sheet);
   notice_ = sheet;
   action_ = std::move(notice.on_action);
   clicked_ = SignalConnection(button, "clicked", G_CALLBACK(on_clicked), this);
@@ -42,7 +42,7 @@ void NoticeLayer::hide() {
   if (notice_ == nullptr)
     return;
   clicked_.disconnect();
-  gtk_overlay_remove_overlay(overlay_.get(), notice_);
+  tk::overlay_remove(overlay_.get(), notice_);
   notice_ = nullptr;
   action_ = nullptr;
 }

@@ -2,12 +2,11 @@
 // A notice of the program's own over a window's web view: a message and one button, drawn by GTK,
 // so that it shows when no web content process can draw anything. Main thread only.
 
-#include <gtk/gtk.h>
-
 #include <functional>
 #include <memory>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/toolkit.h"
 #include "shell/types.h"
 
 namespace vellumo::shell::gtk {

@@ -83,13 +83,30 @@ void make_private_cookie_store(const std::string& path) {
     (void)::fchmod(fd->get(), st.st_mode & 0700);
 }
 
+namespace {
+
+// WebKitGTK 6.0 always runs web content in its sandbox; the 4.1 API leaves it to the application,
+// which must ask before the first web process starts.
+NetworkSession sandboxed(NetworkSession session) {
+#ifdef VELLUMO_GTK3
+  webkit_web_context_set_sandbox_enabled(session.session.get(), TRUE);
+#endif
+  return session;
+}
+
+}  // namespace
+
 Result<NetworkSession> make_network_session(const std::string& identifier) {
   // Kept in memory, the engine writes nothing of the service to disk, and the user signs in again
   // next time; better than not starting, or than keeping a sign-in where others may read it.
   auto in_memory = [](std::string because) {
-    return NetworkSession{
-        .session = GObjectPtr<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral()),
-        .in_memory_because = std::move(because)};
+#ifdef VELLUMO_GTK4
+    auto session = GObjectPtr<EngineSession>::adopt(webkit_network_session_new_ephemeral());
+#else
+    auto session = GObjectPtr<EngineSession>::adopt(webkit_web_context_new_ephemeral());
+#endif
+    return sandboxed(
+        NetworkSession{.session = std::move(session), .in_memory_because = std::move(because)});
   };
   Result<WebsiteDataFolders> folders = website_data_folders(read_base_dir_sources(), identifier);
   if (!folders)
@@ -104,15 +121,24 @@ Result<NetworkSession> make_network_session(const std::string& identifier) {
   }
   g_autofree char* cookies = g_build_filename(folders->data.c_str(), "cookies.sqlite", nullptr);
   make_private_cookie_store(cookies);
-  auto session = GObjectPtr<WebKitNetworkSession>::adopt(
+#ifdef VELLUMO_GTK4
+  auto session = GObjectPtr<EngineSession>::adopt(
       webkit_network_session_new(folders->data.c_str(), folders->cache.c_str()));
+  WebKitCookieManager* cookie_manager = webkit_network_session_get_cookie_manager(session.get());
+#else
+  auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
+      webkit_website_data_manager_new("base-data-directory", folders->data.c_str(),
+                                      "base-cache-directory", folders->cache.c_str(), nullptr));
+  auto session = GObjectPtr<EngineSession>::adopt(
+      webkit_web_context_new_with_website_data_manager(manager.get()));
+  WebKitCookieManager* cookie_manager = webkit_web_context_get_cookie_manager(session.get());
+#endif
   // Without a persistent store the engine keeps every cookie in memory only, so a sign-in that the
   // service meant to last ends with the process. Session cookies still end with it: the store keeps
   // only cookies with an expiry.
-  webkit_cookie_manager_set_persistent_storage(
-      webkit_network_session_get_cookie_manager(session.get()), cookies,
-      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  return NetworkSession{.session = std::move(session)};
+  webkit_cookie_manager_set_persistent_storage(cookie_manager, cookies,
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  return sandboxed(NetworkSession{.session = std::move(session)});
 }
 
 }  // namespace vellumo::shell::gtk

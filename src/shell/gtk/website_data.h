@@ -4,13 +4,12 @@
 // persistent cookies kept in the engine's SQLite store there; or, where no such folder can be had,
 // all of it in memory for the run. Main thread, before any web view.
 
-#include <webkit/webkit.h>
-
 #include <optional>
 #include <string>
 
 #include "core/support/result.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/toolkit.h"
 
 namespace vellumo::shell::gtk {
 
@@ -43,14 +42,15 @@ Result<WebsiteDataFolders> website_data_folders(const BaseDirSources& sources,
 void make_private_cookie_store(const std::string& path);
 
 struct NetworkSession {
-  GObjectPtr<WebKitNetworkSession> session;
+  GObjectPtr<EngineSession> session;
   // Set when website data is kept in memory for this run only, saying why.
   std::optional<std::string> in_memory_because = std::nullopt;
 };
 
 // A network session that keeps its data in the folders for `identifier`, made owner-only first
 // (files::owner_only_folder); in memory when no such folder can be found or made. Fails only when
-// another user owns a folder. Nothing of the engine's shared default session is touched.
+// another user owns a folder. Nothing of the engine's shared default session is touched. Its web
+// content processes run in the engine's sandbox on either engine API.
 Result<NetworkSession> make_network_session(const std::string& identifier);
 
 }  // namespace vellumo::shell::gtk

@@ -2,11 +2,13 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/browser/reload_target.h"
 #include "core/browser/zoom_steps.h"
 #include "shell/gtk/app_core.h"
 #include "shell/gtk/find_bar.h"
+#include "shell/gtk/key_bindings.h"
 #include "shell/gtk/print.h"
 #include "shell/gtk/window_record.h"
 
@@ -15,51 +17,21 @@ namespace {
 
 using browser::BrowserCommand;
 
-// A key's command and the window it belongs to. The window's controllers hold it; they go with
-// the window, which the record outlives.
-struct KeyTarget {
-  WindowRecord* record;
-  BrowserCommand command;
-};
-
-gboolean on_key(GtkWidget*, GVariant*, gpointer data) {
-  auto* target = static_cast<KeyTarget*>(data);
-  if (target->record->destroyed)
-    return FALSE;
-  run_browser_command(*target->record, target->command);
-  return TRUE;
-}
-
-std::string trigger_text(const browser::BrowserKey& key) {
-  std::string out;
-  if (key.control)
-    out += "<Control>";
-  if (key.shift)
-    out += "<Shift>";
-  if (key.alt)
-    out += "<Alt>";
-  out += key.key;
-  return out;
-}
-
-void add_shortcut_controller(WindowRecord& r, browser::KeyTiming timing,
-                             GtkPropagationPhase phase) {
-  GtkEventController* keys = gtk_shortcut_controller_new();
-  gtk_event_controller_set_propagation_phase(keys, phase);
+void add_browser_keys(WindowRecord& r, browser::KeyTiming timing, KeyPhase phase) {
+  std::vector<KeyBinding> keys;
   for (const browser::BrowserKey& key : browser::browser_keys()) {
     if (key.timing != timing)
       continue;
-    GtkShortcutTrigger* trigger = gtk_shortcut_trigger_parse_string(trigger_text(key).c_str());
-    if (trigger == nullptr)
-      continue;
-    GtkShortcutAction* action =
-        gtk_callback_action_new(on_key, new KeyTarget{&r, key.command},
-                                [](gpointer data) { delete static_cast<KeyTarget*>(data); });
-    // The controller takes the shortcut, which takes the trigger and the action.
-    gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(keys),
-                                         gtk_shortcut_new(trigger, action));
+    // The bindings go with the window, which the record outlives.
+    keys.push_back(KeyBinding{accelerator_text(false, key.control, key.shift, key.alt, key.key),
+                              [record = &r, command = key.command] {
+                                if (record->destroyed)
+                                  return false;
+                                run_browser_command(*record, command);
+                                return true;
+                              }});
   }
-  gtk_widget_add_controller(GTK_WIDGET(r.window.get()), keys);
+  install_keys(r.window.get(), phase, std::move(keys));
 }
 
 std::optional<url::Url> shown_page(const WindowRecord& r) {
@@ -86,33 +58,63 @@ void change_zoom(WindowRecord& r, browser::ZoomChange change) {
   r.core->set_zoom_level(browser::changed_zoom(r.core->zoom_level(), change));
 }
 
-void on_button(GtkGestureClick* gesture, int, double, double, gpointer data) {
-  auto& r = *static_cast<WindowRecord*>(data);
-  const guint button = gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(gesture));
-  // Buttons 8 and 9 are the mouse's back and forward buttons (X11 numbering, which GDK keeps).
+// Buttons 8 and 9 are the mouse's back and forward buttons (X11 numbering, which GDK keeps).
+bool back_or_forward(WindowRecord& r, guint button) {
   if (button != 8 && button != 9)
-    return;
-  gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
+    return false;
   run_browser_command(r, button == 8 ? BrowserCommand::Back : BrowserCommand::Forward);
+  return true;
+}
+
+// Away from the user (up) enlarges, as in every browser.
+bool wheel_zoom(WindowRecord& r, GdkModifierType state, double dy) {
+  if ((state & GDK_CONTROL_MASK) == 0 || dy == 0)
+    return false;
+  change_zoom(r, dy < 0 ? browser::ZoomChange::In : browser::ZoomChange::Out);
+  return true;
+}
+
+#ifdef VELLUMO_GTK4
+void on_button(GtkGestureClick* gesture, int, double, double, gpointer data) {
+  const guint button = gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(gesture));
+  if (back_or_forward(*static_cast<WindowRecord*>(data), button))
+    gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
 }
 
 gboolean on_scroll(GtkEventControllerScroll* scroll, double, double dy, gpointer data) {
-  auto& r = *static_cast<WindowRecord*>(data);
   const GdkModifierType state =
       gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(scroll));
-  if ((state & GDK_CONTROL_MASK) == 0 || dy == 0)
-    return FALSE;
-  // Away from the user (up) enlarges, as in every browser.
-  change_zoom(r, dy < 0 ? browser::ZoomChange::In : browser::ZoomChange::Out);
-  return TRUE;
+  return wheel_zoom(*static_cast<WindowRecord*>(data), state, dy) ? TRUE : FALSE;
 }
+#else
+// Before the web view's own handling, which would take the press or the wheel for the page.
+gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
+  return event->type == GDK_BUTTON_PRESS &&
+                 back_or_forward(*static_cast<WindowRecord*>(data), event->button)
+             ? TRUE
+             : FALSE;
+}
+
+gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
+  double dy = 0;
+  if (event->direction == GDK_SCROLL_UP)
+    dy = -1;
+  else if (event->direction == GDK_SCROLL_DOWN)
+    dy = 1;
+  else if (event->direction == GDK_SCROLL_SMOOTH)
+    dy = event->delta_y;
+  const auto state = static_cast<GdkModifierType>(event->state);
+  return wheel_zoom(*static_cast<WindowRecord*>(data), state, dy) ? TRUE : FALSE;
+}
+#endif
 
 }  // namespace
 
 void add_window_keys(WindowRecord& r) {
-  add_shortcut_controller(r, browser::KeyTiming::PageFirst, GTK_PHASE_BUBBLE);
-  add_shortcut_controller(r, browser::KeyTiming::BeforePage, GTK_PHASE_CAPTURE);
+  add_browser_keys(r, browser::KeyTiming::PageFirst, KeyPhase::AfterPage);
+  add_browser_keys(r, browser::KeyTiming::BeforePage, KeyPhase::BeforePage);
 
+#ifdef VELLUMO_GTK4
   GtkWidget* window = GTK_WIDGET(r.window.get());
   GtkGesture* buttons = gtk_gesture_click_new();
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(buttons), 0);
@@ -126,6 +128,11 @@ void add_window_keys(WindowRecord& r) {
   gtk_event_controller_set_propagation_phase(wheel, GTK_PHASE_CAPTURE);
   gtk_widget_add_controller(window, wheel);
   r.signals.emplace_back(wheel, "scroll", G_CALLBACK(on_scroll), &r);
+#else
+  GtkWidget* view = GTK_WIDGET(r.view.get());
+  r.signals.emplace_back(view, "button-press-event", G_CALLBACK(on_button), &r);
+  r.signals.emplace_back(view, "scroll-event", G_CALLBACK(on_scroll), &r);
+#endif
 }
 
 void run_browser_command(WindowRecord& r, BrowserCommand command) {
@@ -156,7 +163,7 @@ void run_browser_command(WindowRecord& r, BrowserCommand command) {
         webkit_web_view_go_forward(view);
       return;
     case BrowserCommand::ToggleFullScreen:
-      if (gtk_window_is_fullscreen(r.window.get()))
+      if (tk::is_fullscreen(r.window.get()))
         gtk_window_unfullscreen(r.window.get());
       else
         gtk_window_fullscreen(r.window.get());

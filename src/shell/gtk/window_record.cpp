@@ -78,10 +78,7 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
 
   GObjectPtr<WebKitUserContentManager> content =
       GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-#ifndef VELLUMO_HAVE_MAIN_FRAME_FLAG
-  // An engine that names the frame of each navigation action needs no report from the page.
   r->frames.enabled = install_frame_listener(settings.get(), content.get());
-#endif
 
   // Never "related-view": every window keeps a web content process of its own. A related view
   // shares its web content process with the other view, which saves about 35 MiB of a window's
@@ -89,7 +86,7 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
   // too (bench/startup/windows_bench measures both). Cookies and storage are shared either way,
   // through the one network session.
   GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings.get(),
-                                                   "network-session", core.network_session(),
+                                                   tk::kViewSessionProperty, core.network_session(),
                                                    "user-content-manager", content.get(), nullptr));
   GtkWidget* window_widget = gtk_application_window_new(app);
   // The application's menu bar, in every window alike, and the keys of its entries.
@@ -103,9 +100,9 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
   r->find_bar = std::make_unique<FindBar>(r->view.get());
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_vexpand(r->notices->widget(), TRUE);
-  gtk_box_append(GTK_BOX(column), r->find_bar->widget());
-  gtk_box_append(GTK_BOX(column), r->notices->widget());
-  gtk_window_set_child(r->window.get(), column);
+  tk::box_append(column, r->find_bar->widget());
+  tk::box_append(column, r->notices->widget());
+  tk::set_child(window_widget, column);
   webkit_web_view_set_zoom_level(r->view.get(), core.zoom_level());
 
   gtk_window_set_title(r->window.get(), spec.title.c_str());

@@ -1,9 +1,6 @@
 #pragma once
 // One window and its web view as the backend keeps them. Main thread only.
 
-#include <gtk/gtk.h>
-#include <webkit/webkit.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +14,7 @@
 #include "shell/gtk/frame_reports.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/print.h"
+#include "shell/gtk/toolkit.h"
 #include "shell/gtk/view_notice.h"
 
 namespace vellumo::shell::gtk {

@@ -2,7 +2,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include "shell/gtk/toolkit.h"
+#ifdef VELLUMO_GTK4
 #include <gdk/x11/gdkx.h>
+#else
+#include <gdk/gdkx.h>
+#endif
 
 #include <array>
 #include <memory>
@@ -18,11 +23,19 @@ struct X11Window {
 };
 
 std::optional<X11Window> x11_window(GtkWindow* window) {
+#ifdef VELLUMO_GTK4
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
   if (surface == nullptr || !GDK_IS_X11_SURFACE(surface))
     return std::nullopt;
   GdkDisplay* display = gdk_surface_get_display(surface);
   return X11Window{gdk_x11_display_get_xdisplay(display), gdk_x11_surface_get_xid(surface)};
+#else
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  if (surface == nullptr || !GDK_IS_X11_WINDOW(surface))
+    return std::nullopt;
+  GdkDisplay* display = gdk_window_get_display(surface);
+  return X11Window{gdk_x11_display_get_xdisplay(display), gdk_x11_window_get_xid(surface)};
+#endif
 }
 
 }  // namespace

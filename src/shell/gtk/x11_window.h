@@ -2,8 +2,7 @@
 // X11 specifics that GTK 4 no longer offers: raw window icons and window positions. Main thread.
 // On other display backends the icon is left alone and positions report an error.
 
-#include <gtk/gtk.h>
-
+#include "shell/gtk/toolkit.h"
 #include "shell/platform.h"
 #include "shell/types.h"
 
