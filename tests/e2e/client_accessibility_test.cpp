@@ -386,6 +386,49 @@ TEST_F(AccessibilityTest, ScreenReaderFindsTheWindowAndItsMenuBar) {
       << tree.text;
 }
 
+// The client's own controls beside the page (the find bar's field and its close button) are read
+// by German names, never by the toolkit's class or icon names or its English defaults.
+TEST_F(AccessibilityTest, TheClientsOwnControlsHaveGermanNames) {
+  auto address = start_accessibility_bus();
+  ASSERT_TRUE(address) << address.error().message;
+  bus_address_ = *address;
+  ASSERT_NO_FATAL_FAILURE(launch_on_bus());
+  ASSERT_TRUE(press_keys(*session_, window_, {"ctrl+f"}));
+
+  // The find bar, open; the download strip shows only with a download.
+  const std::vector<std::string> german = {"Auf der Seite suchen", "Suche schließen"};
+  auto named = [](const Tree& t, const std::string& name) {
+    if (t.frame == std::string::npos)
+      return false;
+    for (std::size_t i = t.frame + 1;
+         i < t.nodes.size() && t.nodes[i].depth > t.nodes[t.frame].depth; ++i) {
+      if (t.nodes[i].name == name)
+        return true;
+    }
+    return false;
+  };
+  const Tree tree = walk_until(
+      [&](const Tree& t) {
+        for (const auto& name : german) {
+          if (!named(t, name))
+            return false;
+        }
+        return true;
+      },
+      kPageTimeout, "accessibility-tree");
+  ASSERT_NE(tree.frame, std::string::npos) << "no window \"Vellumo\" in the client:\n" << tree.text;
+  for (const auto& name : german)
+    EXPECT_TRUE(named(tree, name)) << "nothing of the window is named \"" << name << "\"";
+  // What the toolkits call such controls when the program names nothing.
+  for (const std::string toolkit_name :
+       {"GtkSearchEntry", "GtkImage", "GtkButton", "Search", "Close", "Find"}) {
+    EXPECT_FALSE(named(tree, toolkit_name))
+        << "a control of the window is read as \"" << toolkit_name << "\"";
+  }
+  if (HasFailure())
+    ADD_FAILURE() << "the walk:\n" << tree.text;
+}
+
 // GTK 3: the page's heading, paragraph, link, field and button are in the client's window, in the
 // page's document, in the page's order, as a screen reader walking from the desktop finds them.
 TEST_F(AccessibilityTest, Gtk3ScreenReaderFindsThePageInTheWindow) {

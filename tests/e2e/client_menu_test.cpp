@@ -6,6 +6,7 @@
 #include <iostream>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -69,9 +70,11 @@ class MenuTest : public ClientTest {
     ASSERT_TRUE(open) << "the menu did not open";
   }
 
-  // Chooses entry `entry` (from 0, separators not counted) of an open menu.
+  // Chooses entry `entry` (from 0, separators not counted) of an open menu. GTK 4 opens a menu
+  // from the keyboard with its first entry selected, GTK 3 with none: Down selects the first.
   void choose(int entry) {
-    for (int i = 0; i < entry; ++i)
+    const int downs = entry + (std::string_view(VELLUMO_E2E_TOOLKIT) == "gtk3" ? 1 : 0);
+    for (int i = 0; i < downs; ++i)
       ASSERT_TRUE(session_->run({"xdotool", "key", "Down"}));
     ASSERT_TRUE(session_->run({"xdotool", "key", "Return"}));
   }

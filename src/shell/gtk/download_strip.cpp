@@ -27,6 +27,7 @@ DownloadStripLayer::DownloadStripLayer(GtkOverlay* overlay)
   GtkWidget* close = tk::icon_button("window-close-symbolic");
   tk::add_class(close, "flat");
   gtk_widget_set_tooltip_text(close, "Schließen");
+  tk::set_accessible_name(close, "Downloads schließen");
   gtk_widget_set_valign(close, GTK_ALIGN_START);
   gtk_widget_set_margin_top(close, 6);
   gtk_widget_set_margin_end(close, 6);

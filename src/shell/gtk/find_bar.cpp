@@ -17,28 +17,47 @@ FindBar::FindBar(WebKitWebView* view)
   entry_ = gtk_search_entry_new();
   gtk_widget_set_size_request(entry_, 280, -1);
   g_object_set(entry_, "placeholder-text", "Auf der Seite suchen", nullptr);
+  tk::set_accessible_name(entry_, "Auf der Seite suchen");
   label_ = gtk_label_new("");
   tk::add_class(label_, "dim-label");
+  // A close button of the bar's own, not the search bar's, so that it has a German name.
+  GtkWidget* close = tk::icon_button("window-close-symbolic");
+  tk::add_class(close, "flat");
+  gtk_widget_set_tooltip_text(close, "Suche schließen");
+  tk::set_accessible_name(close, "Suche schließen");
+  gtk_widget_set_hexpand(label_, TRUE);
+  gtk_label_set_xalign(GTK_LABEL(label_), 0.0F);
   tk::box_append(row, entry_);
   tk::box_append(row, label_);
+  tk::box_append(row, close);
   tk::set_child(GTK_WIDGET(bar_.get()), row);
 #ifdef VELLUMO_GTK4
   gtk_search_bar_connect_entry(bar_.get(), GTK_EDITABLE(entry_));
 #else
   gtk_search_bar_connect_entry(bar_.get(), GTK_ENTRY(entry_));
 #endif
-  gtk_search_bar_set_show_close_button(bar_.get(), TRUE);
+  gtk_search_bar_set_show_close_button(bar_.get(), FALSE);
 
-  // Shift+Enter steps back; the entry itself knows only Enter.
-  GtkEventController* keys = tk::key_controller(entry_, controllers_);
+  // Shift+Enter steps back; the entry itself knows only Enter. GTK 3 hands keys to the focused
+  // widget's own handler, not to its controllers' capture phase: there the entry's signal, which
+  // runs before the entry's handling, takes the key.
+#ifdef VELLUMO_GTK4
+  GtkEventController* keys = gtk_event_controller_key_new();
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+  gtk_widget_add_controller(entry_, keys);
+#endif
 
   WebKitFindController* finder = webkit_web_view_get_find_controller(view);
   signals_.emplace_back(entry_, "search-changed", G_CALLBACK(on_search_changed), this);
   signals_.emplace_back(entry_, "activate", G_CALLBACK(on_activate), this);
   signals_.emplace_back(entry_, "next-match", G_CALLBACK(on_next_match), this);
   signals_.emplace_back(entry_, "previous-match", G_CALLBACK(on_previous_match), this);
+#ifdef VELLUMO_GTK4
   signals_.emplace_back(keys, "key-pressed", G_CALLBACK(on_entry_key), this);
+#else
+  signals_.emplace_back(entry_, "key-press-event", G_CALLBACK(on_entry_key_event), this);
+#endif
+  signals_.emplace_back(close, "clicked", G_CALLBACK(on_close), this);
   signals_.emplace_back(bar_.get(), "notify::search-mode-enabled", G_CALLBACK(on_mode_changed),
                         this);
   signals_.emplace_back(finder, "counted-matches", G_CALLBACK(on_counted), this);
@@ -54,6 +73,9 @@ std::string FindBar::label_text() const {
 
 void FindBar::open() {
   const bool was_open = is_open();
+#ifdef VELLUMO_GTK3
+  gtk_widget_set_visible(widget(), TRUE);
+#endif
   gtk_search_bar_set_search_mode(bar_.get(), TRUE);
   // Closing took the marks away: the text still in the entry is looked for again.
   if (!was_open)
@@ -95,6 +117,10 @@ void FindBar::on_search_changed(GtkSearchEntry* entry, gpointer self) {
   webkit_find_controller_count_matches(finder, text.c_str(), kFindOptions, G_MAXUINT);
 }
 
+void FindBar::on_close(GtkButton*, gpointer self) {
+  gtk_search_bar_set_search_mode(static_cast<FindBar*>(self)->bar_.get(), FALSE);
+}
+
 void FindBar::on_activate(GtkSearchEntry*, gpointer self) {
   static_cast<FindBar*>(self)->step(true);
 }
@@ -116,6 +142,13 @@ gboolean FindBar::on_entry_key(GtkEventControllerKey*, guint keyval, guint, GdkM
   return TRUE;
 }
 
+#ifdef VELLUMO_GTK3
+gboolean FindBar::on_entry_key_event(GtkWidget*, GdkEventKey* event, gpointer self) {
+  return on_entry_key(nullptr, event->keyval, event->hardware_keycode,
+                      static_cast<GdkModifierType>(event->state), self);
+}
+#endif
+
 void FindBar::on_counted(WebKitFindController* finder, guint count, gpointer self) {
   auto* bar = static_cast<FindBar*>(self);
   // A count for text the entry no longer holds is of no use.
@@ -132,6 +165,9 @@ void FindBar::on_mode_changed(GObject*, GParamSpec*, gpointer self) {
   auto* bar = static_cast<FindBar*>(self);
   if (bar->is_open())
     return;
+#ifdef VELLUMO_GTK3
+  gtk_widget_set_visible(bar->widget(), FALSE);
+#endif
   webkit_find_controller_search_finish(webkit_web_view_get_find_controller(bar->view_.get()));
   // After the bar has finished closing, which otherwise hands the focus on by itself.
   bar->refocus_ = SourceId(g_idle_add(

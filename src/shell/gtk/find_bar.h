@@ -17,7 +17,8 @@ class FindBar {
   FindBar(const FindBar&) = delete;
   FindBar& operator=(const FindBar&) = delete;
 
-  // The bar, hidden until opened; the window places it above the page.
+  // The bar, hidden until opened; the window places it above the page. GTK 3 counts a closed
+  // search bar's width in the window's minimum, so there the bar is hidden while closed.
   GtkWidget* widget() const { return GTK_WIDGET(bar_.get()); }
   // Shows the bar with the keyboard focus in its entry, the text there selected.
   void open();
@@ -30,10 +31,14 @@ class FindBar {
  private:
   static void on_search_changed(GtkSearchEntry* entry, gpointer self);
   static void on_activate(GtkSearchEntry* entry, gpointer self);
+  static void on_close(GtkButton* button, gpointer self);
   static void on_next_match(GtkSearchEntry* entry, gpointer self);
   static void on_previous_match(GtkSearchEntry* entry, gpointer self);
   static void on_mode_changed(GObject* bar, GParamSpec* spec, gpointer self);
   static void on_counted(WebKitFindController* finder, guint count, gpointer self);
+#ifdef VELLUMO_GTK3
+  static gboolean on_entry_key_event(GtkWidget* entry, GdkEventKey* event, gpointer self);
+#endif
   static gboolean on_entry_key(GtkEventControllerKey* keys, guint keyval, guint keycode,
                                GdkModifierType state, gpointer self);
   void show_status(browser::FindStatus status);
@@ -44,7 +49,6 @@ class FindBar {
   GtkWidget* label_ = nullptr;  // owned by the bar
   browser::FindStatus status_;
   SourceId refocus_;  // gives the page the keyboard back once the bar has closed
-  tk::Controllers controllers_;
   // Last: disconnected before anything above goes.
   std::vector<SignalConnection> signals_;
 };

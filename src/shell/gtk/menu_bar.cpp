@@ -286,6 +286,8 @@ Result<std::unique_ptr<InstalledMenuBar>> install_menu_bar(AppCore& core, GtkApp
       add_action(app, *out, d.action, nullptr, callback_of(d.kind), &core, true);
   }
 
+  // The entries whose key the menu only shows.
+  std::vector<std::string> shown_only;
   for (const auto& submenu : bar.submenus) {
     auto model = GObjectPtr<GMenu>::adopt(g_menu_new());
     // A separator in GTK's menus is the border between two sections.
@@ -329,6 +331,7 @@ Result<std::unique_ptr<InstalledMenuBar>> install_menu_bar(AppCore& core, GtkApp
             set_accel(app, detailed, *accel);
         } else {
           g_menu_item_set_attribute(entry.get(), "accel", "s", accel->c_str());
+          shown_only.push_back(detailed);
           if (route == KeyRoute::PageFirst && item.enabled)
             add_page_first_key(app, out->page_first_keys, *accel, action, target);
         }
@@ -344,6 +347,13 @@ Result<std::unique_ptr<InstalledMenuBar>> install_menu_bar(AppCore& core, GtkApp
     g_menu_append_item(out->model.get(), top.get());
   }
   gtk_application_set_menubar(app, G_MENU_MODEL(out->model.get()));
+#ifdef VELLUMO_GTK3
+  // GTK 3 binds every key the menu shows as an application accelerator, which runs before the
+  // page sees the key: the keys that reach the page first are shown there and bound nowhere.
+  const char* none[] = {nullptr};
+  for (const std::string& detailed : shown_only)
+    gtk_application_set_accels_for_action(app, detailed.c_str(), none);
+#endif
   return out;
 }
 

@@ -14,8 +14,6 @@
 #define VELLUMO_GTK3 1
 #endif
 
-#include <vector>
-
 #include "shell/gtk/gobject_ptr.h"
 
 namespace vellumo::shell::gtk {
@@ -168,6 +166,15 @@ inline void label_wrap(GtkWidget* label) {
 #endif
 }
 
+// What a screen reader says for a control that shows an icon or a hint, not a text of its own.
+inline void set_accessible_name(GtkWidget* widget, const char* name) {
+#ifdef VELLUMO_GTK4
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, name, -1);
+#else
+  atk_object_set_name(gtk_widget_get_accessible(widget), name);
+#endif
+}
+
 // The text of an entry (a search entry included).
 inline const char* entry_text(GtkWidget* entry) {
 #ifdef VELLUMO_GTK4
@@ -236,30 +243,6 @@ inline int height_of(GtkWidget* widget) {
   return gtk_widget_get_height(widget);
 #else
   return gtk_widget_get_allocated_height(widget);
-#endif
-}
-
-// Event controllers: GTK 4 gives a controller to its widget, GTK 3 leaves it to whoever made it.
-// `keep` holds those that need an owner; it must not outlive the widget's events.
-using Controllers = std::vector<GObjectPtr<GObject>>;
-
-inline GtkEventController* attach(GtkWidget* widget, GtkEventController* controller,
-                                  Controllers& keep) {
-#ifdef VELLUMO_GTK4
-  (void)keep;
-  gtk_widget_add_controller(widget, controller);
-#else
-  (void)widget;
-  keep.push_back(GObjectPtr<GObject>::adopt(G_OBJECT(controller)));
-#endif
-  return controller;
-}
-
-inline GtkEventController* key_controller(GtkWidget* widget, Controllers& keep) {
-#ifdef VELLUMO_GTK4
-  return attach(widget, gtk_event_controller_key_new(), keep);
-#else
-  return attach(widget, gtk_event_controller_key_new(widget), keep);
 #endif
 }
 

@@ -103,6 +103,9 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
   tk::box_append(column, r->find_bar->widget());
   tk::box_append(column, r->notices->widget());
   tk::set_child(window_widget, column);
+#ifdef VELLUMO_GTK3
+  gtk_widget_set_visible(r->find_bar->widget(), FALSE);
+#endif
   webkit_web_view_set_zoom_level(r->view.get(), core.zoom_level());
 
   gtk_window_set_title(r->window.get(), spec.title.c_str());
