@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "demo_service.h"
-#include "shell/gtk/frame_reports.h"
-#include "shell/gtk/gobject_ptr.h"
-#include "shell/gtk/toolkit.h"
+#include "shell/gtk/navigation/frame_reports.h"
+#include "shell/gtk/support/gobject_ptr.h"
+#include "shell/gtk/support/toolkit.h"
 
 namespace {
 

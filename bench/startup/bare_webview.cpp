@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/support/gobject_ptr.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // them before any code of the client can run; a stop signal in that time would kill the client
 // with the signal's number. A blocked signal stays pending through exec, so the client's handler,
 // installed before its libraries' initialisers, receives it instead (see
-// shell/gtk/stop_signals.h). This program uses the C library only and is statically linked, so
-// no dynamic loader runs before the signals are blocked.
+// shell/gtk/process/stop_signals.h). This program uses the C library only and is statically linked,
+// so no dynamic loader runs before the signals are blocked.
 
 #include <errno.h>
 #include <limits.h>

@@ -6,7 +6,7 @@
 
 #include "app/entry.h"
 #include "shell/gtk/gtk_platform.h"
-#include "shell/gtk/stop_signals.h"
+#include "shell/gtk/process/stop_signals.h"
 
 #ifndef VELLUMO_MOCK_CAPTURE_DEVICES
 #define VELLUMO_MOCK_CAPTURE_DEVICES 0

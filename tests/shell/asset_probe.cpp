@@ -2,7 +2,7 @@
 // OUT gets the main resource's bytes, OUT.meta its status, MIME type and response headers (one per
 // line). Exit 0 when written, 2 on a load failure, 3 when nothing happened within 20 s.
 
-#include "shell/gtk/toolkit.h"
+#include "shell/gtk/support/toolkit.h"
 
 #include <cstdio>
 #include <fstream>
@@ -12,7 +12,7 @@
 #include "core/config/assets.h"
 #include "shell/gtk/app_core.h"
 #include "shell/gtk/gtk_platform.h"
-#include "shell/gtk/window_record.h"
+#include "shell/gtk/window/window_record.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "shell/gtk/frame_report_queue.h"
-#include "shell/gtk/frame_reports.h"
+#include "shell/gtk/navigation/frame_report_queue.h"
+#include "shell/gtk/navigation/frame_reports.h"
 
 namespace vellumo::shell::gtk {
 namespace {

@@ -2,7 +2,7 @@
 // heard, that nothing a crashed run leaves blocks the next start, and that a holder that does not
 // answer never holds a launch up past its deadline. Other processes are forked children; no display
 // needed, only GLib's default main context.
-#include "shell/gtk/instance_socket.h"
+#include "shell/gtk/process/instance_socket.h"
 
 #include <fcntl.h>
 #include <glib.h>

@@ -6,7 +6,7 @@
 //                     delegate installed on it (exit 0; 4 when they do, 5 when the reuse failed).
 // Other failures exit 2; nothing happening within 20 s is exit 6.
 
-#include "shell/gtk/toolkit.h"
+#include "shell/gtk/support/toolkit.h"
 
 #include <chrono>
 #include <cstdio>
@@ -17,7 +17,7 @@
 
 #include "shell/gtk/app_core.h"
 #include "shell/gtk/gtk_platform.h"
-#include "shell/gtk/window_record.h"
+#include "shell/gtk/window/window_record.h"
 
 namespace {
 

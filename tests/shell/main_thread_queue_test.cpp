@@ -1,7 +1,7 @@
 // Tasks reach the main thread from anywhere while the event loop runs, and fail at once once it has
 // ended: nothing ever waits for a loop that will not run again. No display needed: only GLib's
 // default main context, iterated by the test thread, which is the queue's main thread.
-#include "shell/gtk/main_thread_queue.h"
+#include "shell/gtk/process/main_thread_queue.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The GTK menu system's side of building the menu: what it fills in for the platform, and which
 // descriptions it refuses, so that a broken menu ends the start instead of showing. No display.
-#include "shell/gtk/menu_bar.h"
+#include "shell/gtk/window/menu_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/gtk/policy_decision.h"
+#include "shell/gtk/navigation/policy_decision.h"
 
 namespace vellumo::shell::gtk {
 namespace {

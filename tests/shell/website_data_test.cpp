@@ -1,7 +1,7 @@
 // Where website data may be kept, and that its folders and cookie store are the user's alone. No
 // display needed: the folder choice is a function of the environment, and the rest works on a
 // scratch folder.
-#include "shell/gtk/website_data.h"
+#include "shell/gtk/process/website_data.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

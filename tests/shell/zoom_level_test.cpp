@@ -1,6 +1,6 @@
 // The zoom file read at start-up: a level kept there is taken, and nothing under the name that is
 // not a regular file (a FIFO, a link) holds the start or is read.
-#include "shell/gtk/zoom_level.h"
+#include "shell/gtk/window/zoom_level.h"
 
 #include <signal.h>
 #include <sys/stat.h>

@@ -10,11 +10,11 @@
 #include <memory>
 #include <optional>
 
-#include "shell/gtk/gobject_ptr.h"
-#include "shell/gtk/main_thread_queue.h"
-#include "shell/gtk/rendering.h"
-#include "shell/gtk/signals.h"
-#include "shell/gtk/toolkit.h"
+#include "shell/gtk/process/main_thread_queue.h"
+#include "shell/gtk/process/rendering.h"
+#include "shell/gtk/process/signals.h"
+#include "shell/gtk/support/gobject_ptr.h"
+#include "shell/gtk/support/toolkit.h"
 #include "shell/platform.h"
 
 namespace vellumo::shell::gtk {

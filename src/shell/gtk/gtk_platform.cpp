@@ -1,7 +1,7 @@
 #include "shell/gtk/gtk_platform.h"
 
 #include "shell/gtk/app_core.h"
-#include "shell/gtk/signals.h"
+#include "shell/gtk/process/signals.h"
 
 namespace vellumo::shell::gtk {
 namespace {
