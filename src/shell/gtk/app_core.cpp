@@ -56,104 +56,6 @@ Result<std::shared_ptr<AppCore>> AppCore::create(ShellConfig config, AppBuilder 
   return core;
 }
 
-Result<void> AppCore::start(std::vector<std::string> args) {
-  // A signal to stop takes the quit path, so the loop ends, windows and their web processes go,
-  // and the status is 0. Set before anything that waits (the display, the running instance, the
-  // bus): a signal meanwhile is taken up once the loop runs.
-  exit_on_signals_->set_target([this] { exit(0); });
-  std::string id = config_.identifier;
-  if (!g_application_id_is_valid(id.c_str()))
-    return fail(Error{"invalid application id: " + id});
-  // The toolkit names the windows' X11 class after the program; with the application id there, the
-  // desktop matches the windows to the desktop entry of that name (on Wayland the id itself goes).
-  g_set_prgname(id.c_str());
-  // The engine's network session and scheme registration need the toolkit up, and the toolkit
-  // needs a display: without one, stop here with an error instead of crashing in the engine.
-  if (!tk::init()) {
-    const char* display = g_getenv("DISPLAY");
-    const char* wayland = g_getenv("WAYLAND_DISPLAY");
-    return fail(Error{std::string("cannot open a display (DISPLAY=") + (display ? display : "") +
-                      ", WAYLAND_DISPLAY=" + (wayland ? wayland : "") + ")"});
-  }
-  // Unique only when the product asks for one instance; otherwise any number may run.
-  const bool unique = static_cast<bool>(builder_.second_instance);
-  if (unique) {
-    g_autofree char* cwd = g_get_current_dir();
-    instance_ = std::make_unique<InstanceClaim>(
-        claim_single_instance(id, text_or_empty(gdk_display_get_name(gdk_display_get_default())),
-                              LaunchMessage{std::move(args), cwd}, [this](LaunchMessage launch) {
-                                builder_.second_instance(shared_from_this(), std::move(launch.args),
-                                                         std::move(launch.cwd));
-                              }));
-    // Nothing of the engine has started yet, and nothing will.
-    if (instance_->handed_over) {
-      ends_at_once_ = true;
-      return Ok{};
-    }
-    // The running instance lives (it holds the lock) but is stopped or hung. A second engine on
-    // its cookie store, zoom file and download records could undo its writes, and this start's
-    // clean-up of unfinished downloads would remove the files it is still writing: refuse.
-    if (instance_->unanswered) {
-      // Asked to stop while waiting for it: that is what happens, with the status of a clean end.
-      if (stop_signal_received()) {
-        ends_at_once_ = true;
-        return Ok{};
-      }
-      return fail(Error{config_.product_name +
-                        " is already running on this display but does not answer (" +
-                        *instance_->unanswered + "); not starting a second one on the same data"});
-    }
-  }
-  // The meeting point above decides uniqueness, per display; the bus would make it per bus.
-  app_ =
-      GObjectPtr<GtkApplication>::adopt(gtk_application_new(id.c_str(), G_APPLICATION_NON_UNIQUE));
-  g_autoptr(GError) error = nullptr;
-  if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &error))
-    return fail(Error{std::string("cannot register the application: ") +
-                      (error != nullptr ? error->message : "unknown error")});
-  if (unique)
-    bus_name_ = std::make_unique<BusName>(G_APPLICATION(app_.get()), id);
-  // Before anything draws: the first window fixes the toolkit's renderer. A launch that was handed
-  // over never gets here and draws nothing.
-  rendering_ = apply_rendering_choice();
-  signals_.emplace_back(app_.get(), "activate", G_CALLBACK(on_activate), this);
-  // A closed window leaves the application at once, while the window object itself lives on as
-  // long as anyone holds it (this shell does, until the record goes): its "destroy" comes later.
-  signals_.emplace_back(app_.get(), "window-removed", G_CALLBACK(on_window_removed), this);
-  // The engine's default session would keep website data in folders shared with every other
-  // program on the engine; this application keeps its own.
-  auto session = make_network_session(id);
-  if (!session)
-    return fail(session.error());
-  network_session_ = std::move(session->session);
-  // Where website data stays in memory, so does the zoom level.
-  zoom_ =
-      std::make_unique<ZoomLevel>(session->in_memory_because ? std::nullopt : zoom_level_file(id));
-  if (session->in_memory_because) {
-    write_error_line(config_.product_name +
-                     " keeps website data in memory for this run: " + *session->in_memory_because);
-  }
-  signals_.emplace_back(network_session_.get(), "download-started", G_CALLBACK(on_download_started),
-                        this);
-  register_asset_scheme(network_session_.get(), config_);
-  apply_spell_checking(network_session_.get());
-  return install_menu();
-}
-
-Result<void> AppCore::install_menu() {
-  if (!builder_.menu)
-    return Ok{};
-  GtkMenuSystem menus(config_.product_name);
-  Result<menu::MenuBar> bar = builder_.menu(menus);
-  if (!bar)
-    return fail(bar.error());
-  auto installed = install_menu_bar(*this, app_.get(), *bar);
-  if (!installed)
-    return fail(installed.error());
-  menu_ = std::move(installed.value());
-  return Ok{};
-}
-
 void AppCore::menu_command(const std::string& id) {
   if (builder_.on_menu_event)
     builder_.on_menu_event(shared_from_this(), MenuEvent{id});
@@ -167,13 +69,7 @@ void AppCore::show_about() {
 }
 
 bool AppCore::has_visible_windows() const {
-  for (const auto& [id, r] : windows_) {
-    if (r->destroyed || !gtk_widget_get_visible(GTK_WIDGET(r->window.get())))
-      continue;
-    if (!tk::is_minimized(r->window.get()))
-      return true;
-  }
-  return false;
+  return windows_.any_visible();
 }
 
 Result<int> AppCore::run(RunEventHandler on_event) {
@@ -191,11 +87,7 @@ Result<int> AppCore::run(RunEventHandler on_event) {
   bus_name_.reset();
   tasks_.close();
   // Windows still open are destroyed before the event handler goes away.
-  for (auto& [id, r] : windows_) {
-    if (!r->destroyed)
-      tk::destroy_window(r->window.get());
-  }
-  windows_.clear();
+  windows_.destroy_all();
   if (about_)
     tk::destroy_window(about_.get());
   about_.reset();
@@ -249,33 +141,24 @@ Result<std::shared_ptr<Window>> AppCore::build_window_on_main(WindowSpec spec) {
   if (find(spec.label) != nullptr)
     return fail(Error{"a window with the label '" + spec.label + "' already exists"});
   std::string label = spec.label;
-  std::uint64_t id = next_window_id_++;
+  std::uint64_t id = windows_.next_id();
   auto made = make_window(*this, app_.get(), id, std::move(spec));
   if (!made)
     return fail(made.error());
-  windows_[id] = std::move(made.value());
+  windows_.add(std::move(made.value()));
   return make_window_handle(weak_from_this(), label, id);
 }
 
 WindowRecord* AppCore::find(const std::string& label) const {
-  for (const auto& [id, r] : windows_) {
-    if (r->label == label && !r->destroyed)
-      return r.get();
-  }
-  return nullptr;
+  return windows_.find(label);
 }
 
 WindowRecord* AppCore::find(std::uint64_t id) const {
-  auto it = windows_.find(id);
-  return it != windows_.end() && !it->second->destroyed ? it->second.get() : nullptr;
+  return windows_.find(id);
 }
 
 WindowRecord* AppCore::find(GtkWindow* window) const {
-  for (const auto& [id, r] : windows_) {
-    if (r->window.get() == window && !r->destroyed)
-      return r.get();
-  }
-  return nullptr;
+  return windows_.find(window);
 }
 
 double AppCore::zoom_level() const {
@@ -286,18 +169,12 @@ void AppCore::set_zoom_level(double level) {
   if (!zoom_)
     return;
   zoom_->set(level);
-  for (const auto& [id, r] : windows_) {
-    if (!r->destroyed)
-      webkit_web_view_set_zoom_level(r->view.get(), level);
-  }
+  for (WindowRecord* r : windows_.live())
+    webkit_web_view_set_zoom_level(r->view.get(), level);
 }
 
 WindowRecord* AppCore::find(WebKitWebView* view) const {
-  for (const auto& [id, r] : windows_) {
-    if (r->view.get() == view && !r->destroyed)
-      return r.get();
-  }
-  return nullptr;
+  return windows_.find(view);
 }
 
 std::shared_ptr<Window> AppCore::get_window(const std::string& label) const {
@@ -314,10 +191,8 @@ std::vector<std::shared_ptr<Window>> AppCore::windows() const {
   std::vector<std::shared_ptr<Window>> out;
   auto self = std::const_pointer_cast<AppCore>(shared_from_this());
   (void)self->run_on_main_and_wait([&] {
-    for (const auto& [id, r] : windows_) {
-      if (!r->destroyed)
-        out.push_back(make_window_handle(self, r->label, id));
-    }
+    for (WindowRecord* r : windows_.live())
+      out.push_back(make_window_handle(self, r->label, r->id));
   });
   return out;
 }
@@ -356,38 +231,8 @@ Result<void, OpenFailure> AppCore::open_path_with_default_handler(const std::str
 Result<void> AppCore::post_after(std::chrono::milliseconds delay, std::function<void()> task) {
   // The timer's source belongs to the main context: it is made there.
   return post([self = shared_from_this(), delay, task = std::move(task)]() mutable {
-    self->start_timer(delay, std::move(task));
+    self->timers_.start(delay, std::move(task));
   });
-}
-
-namespace {
-struct TimerKey {
-  AppCore* core;
-  std::uint64_t id;
-};
-}  // namespace
-
-void AppCore::start_timer(std::chrono::milliseconds delay, std::function<void()> task) {
-  std::uint64_t id = next_timer_id_++;
-  auto* key = new TimerKey{this, id};
-  guint source =
-      g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), &AppCore::on_timer,
-                         key, [](gpointer data) { delete static_cast<TimerKey*>(data); });
-  timers_[id] = Timer{std::move(task), SourceId(source)};
-}
-
-gboolean AppCore::on_timer(gpointer data) {
-  auto* key = static_cast<TimerKey*>(data);
-  AppCore* core = key->core;
-  auto it = core->timers_.find(key->id);
-  if (it == core->timers_.end())
-    return G_SOURCE_REMOVE;
-  // The source ends by returning below; the task may start further timers.
-  it->second.source.release();
-  std::function<void()> task = std::move(it->second.task);
-  core->timers_.erase(it);
-  task();
-  return G_SOURCE_REMOVE;
 }
 
 void AppCore::exit(int status) {
@@ -407,11 +252,7 @@ void AppCore::exit(int status) {
 
 void AppCore::on_window_removed(GtkApplication*, GtkWindow* window, gpointer self) {
   auto* core = static_cast<AppCore*>(self);
-  WindowRecord* closed = nullptr;
-  for (const auto& [id, r] : core->windows_) {
-    if (r->window.get() == window && !r->destroyed)
-      closed = r.get();
-  }
+  WindowRecord* closed = core->windows_.find(window);
   if (closed == nullptr)
     return;
   end_engine_signals(*closed);
@@ -428,10 +269,7 @@ void AppCore::window_destroyed(WindowRecord& record) {
   destroyed.window_label = label;
   emit(destroyed);
 
-  bool any_left = false;
-  for (const auto& [other, r] : windows_)
-    any_left = any_left || !r->destroyed;
-  if (!any_left) {
+  if (!windows_.any_live()) {
     bool prevented = false;
     RunEvent exit_requested;
     exit_requested.kind = RunEventKind::ExitRequested;
@@ -449,7 +287,7 @@ void AppCore::on_download_started(EngineSession*, WebKitDownload* download, gpoi
   std::shared_ptr<NavigationDelegate> delegate = r != nullptr ? r->current : nullptr;
   bool claimed = false;
   if (delegate) {
-    std::size_t before = core->downloads_.size();
+    const std::size_t before = core->downloads_.size();
     delegate->response_did_become_download(*r->native, NavigationResponse{},
                                            make_download_handle(download));
     claimed = core->downloads_.size() > before;
@@ -460,22 +298,7 @@ void AppCore::on_download_started(EngineSession*, WebKitDownload* download, gpoi
 }
 
 void AppCore::claim_download(WindowRecord& record, WebKitDownload* download) {
-  auto d = std::make_unique<DownloadRecord>();
-  d->core = this;
-  d->download = GObjectPtr<WebKitDownload>::ref(download);
-  d->hooks = record.spec.on_download;
-  WebKitURIRequest* request = webkit_download_get_request(download);
-  d->url = request != nullptr && webkit_uri_request_get_uri(request) != nullptr
-               ? webkit_uri_request_get_uri(request)
-               : "";
-  DownloadRecord* raw = d.get();
-  connect_download_signals(*raw);
-  downloads_[raw] = std::move(d);
-}
-
-void AppCore::download_ended(DownloadRecord* record) {
-  // Released after the "finished" emission that called us has returned.
-  (void)post([self = shared_from_this(), record] { self->downloads_.erase(record); });
+  downloads_.claim(record.spec.on_download, download);
 }
 
 }  // namespace vellumo::shell::gtk

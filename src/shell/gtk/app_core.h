@@ -10,17 +10,19 @@
 #include <memory>
 #include <optional>
 
+#include "shell/gtk/downloads/download_registry.h"
 #include "shell/gtk/process/main_thread_queue.h"
 #include "shell/gtk/process/rendering.h"
 #include "shell/gtk/process/signals.h"
+#include "shell/gtk/process/timers.h"
 #include "shell/gtk/support/gobject_ptr.h"
 #include "shell/gtk/support/toolkit.h"
+#include "shell/gtk/window/window_registry.h"
 #include "shell/platform.h"
 
 namespace vellumo::shell::gtk {
 
 struct WindowRecord;
-struct DownloadRecord;
 struct InstalledMenuBar;
 struct InstanceClaim;
 class BusName;
@@ -55,8 +57,8 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   WindowRecord* find(const std::string& label) const;
   WindowRecord* find(std::uint64_t id) const;
   WindowRecord* find(WebKitWebView* view) const;
+  // Takes a download the engine started in the record's window, for the window's hooks.
   void claim_download(WindowRecord& record, WebKitDownload* download);
-  void download_ended(DownloadRecord* record);
   const ShellConfig& config() const { return config_; }
   const AppliedRendering& rendering() const { return rendering_; }
   // The application's own network session: every web view is made on it.
@@ -86,8 +88,6 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   static void on_window_removed(GtkApplication* app, GtkWindow* window, gpointer self);
   void window_destroyed(WindowRecord& record);
   static void on_activate(GApplication* app, gpointer self);
-  void start_timer(std::chrono::milliseconds delay, std::function<void()> task);
-  static gboolean on_timer(gpointer data);
   static void on_download_started(EngineSession* session, WebKitDownload* download, gpointer self);
 
   ShellConfig config_;
@@ -100,18 +100,10 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   std::shared_ptr<ExitOnSignals> exit_on_signals_;
   std::vector<SignalConnection> signals_;
   RunEventHandler on_event_;
-  // By id: a destroyed window's record stays until its destroy signal has returned, while a new
-  // window may already carry its label.
-  std::map<std::uint64_t, std::unique_ptr<WindowRecord>> windows_;
-  std::map<DownloadRecord*, std::unique_ptr<DownloadRecord>> downloads_;
-  // Tasks of post_after until their time, by a number of their own; their sources end with them.
-  struct Timer {
-    std::function<void()> task;
-    SourceId source;
-  };
-  std::map<std::uint64_t, Timer> timers_;
-  std::uint64_t next_timer_id_ = 1;
-  std::uint64_t next_window_id_ = 1;
+  WindowRegistry windows_;
+  // Last of the three: its records go before the queue they release themselves through.
+  Timers timers_;
+  DownloadRegistry downloads_{tasks_};
   bool activated_ = false;
   int exit_status_ = 0;
   std::optional<Error> setup_error_;

@@ -1,6 +1,6 @@
 #include "shell/gtk/downloads/download_record.h"
 
-#include "shell/gtk/app_core.h"
+#include "shell/gtk/downloads/download_registry.h"
 #include "shell/gtk/support/text.h"
 
 namespace vellumo::shell::gtk {
@@ -72,7 +72,7 @@ void on_download_finished(WebKitDownload*, gpointer data) {
   // path and is not reported.
   if (d->path && d->hooks.finished)
     d->hooks.finished(DownloadFinished{d->url, d->path, !d->failed});
-  d->core->download_ended(d);
+  d->registry->ended(d);
 }
 
 }  // namespace

@@ -13,10 +13,10 @@
 
 namespace vellumo::shell::gtk {
 
-class AppCore;
+class DownloadRegistry;
 
 struct DownloadRecord {
-  AppCore* core = nullptr;
+  DownloadRegistry* registry = nullptr;  // holds this record
   GObjectPtr<WebKitDownload> download;
   DownloadHooks hooks;
   std::string url;                  // the request's, as the hooks were given it
