@@ -145,6 +145,24 @@ INSTANTIATE_TEST_SUITE_P(Buses, SecondLaunch,
                                            LaunchCase{"neither_on_a_bus", false, false}),
                          [](const auto& info) { return info.param.name; });
 
+// A launch whose DISPLAY names the running client's display another way (its screen, the local
+// socket's host) is the same display: it hands over instead of starting a second client there.
+TEST_F(InstanceTest, ALaunchNamingTheDisplayAnotherWayHandsOver) {
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard"));
+  const std::string display = session_->display();
+  for (const std::string& other : {display + ".0", "unix" + display + ".0"}) {
+    Process* second = launch_again("second-" + other, {}, {"DISPLAY=" + other});
+    ASSERT_TRUE(second);
+    auto status = second->wait_exit(kHandOverDeadline);
+    ASSERT_TRUE(status) << "the launch on " << other << " is still running: a second client";
+    EXPECT_TRUE(status->exited_with(0)) << other << ": " << describe(*status);
+    EXPECT_EQ(second->stderr_text(), "") << other;
+  }
+  EXPECT_EQ(windows_titled_vellumo(), 1u);
+  EXPECT_TRUE(client_->running());
+}
+
 struct CrowdCase {
   std::string name;
   bool bus;

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "core/support/display_name.h"
 #include "core/support/error_line.h"
 #include "shell/gtk/app_core.h"
 #include "shell/gtk/process/asset_scheme.h"
@@ -40,7 +41,10 @@ Result<void> AppCore::start(std::vector<std::string> args) {
   if (unique) {
     g_autofree char* cwd = g_get_current_dir();
     instance_ = std::make_unique<InstanceClaim>(
-        claim_single_instance(id, text_or_empty(gdk_display_get_name(gdk_display_get_default())),
+        // ":1" and ":1.0" are one display: launches on it meet whichever way it was written.
+        claim_single_instance(id,
+                              support::canonical_display(
+                                  text_or_empty(gdk_display_get_name(gdk_display_get_default()))),
                               LaunchMessage{std::move(args), cwd}, [this](LaunchMessage launch) {
                                 builder_.second_instance(shared_from_this(), std::move(launch.args),
                                                          std::move(launch.cwd));
