@@ -41,4 +41,43 @@ std::string canonical_display(std::string_view name) {
   return out;
 }
 
+std::optional<std::string> display_of_environment(const std::optional<std::string>& wayland_display,
+                                                  const std::optional<std::string>& x11_display,
+                                                  const std::optional<std::string>& gdk_backend) {
+  const std::string backends = gdk_backend && !gdk_backend->empty() ? *gdk_backend : "*";
+  auto wayland = [&]() -> std::optional<std::string> {
+    if (wayland_display && !wayland_display->empty())
+      return *wayland_display;
+    return std::nullopt;
+  };
+  auto x11 = [&]() -> std::optional<std::string> {
+    if (x11_display && !x11_display->empty())
+      return canonical_display(*x11_display);
+    return std::nullopt;
+  };
+  std::string_view rest = backends;
+  while (!rest.empty()) {
+    const auto comma = rest.find(',');
+    std::string_view entry = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    while (!entry.empty() && entry.front() == ' ')
+      entry.remove_prefix(1);
+    while (!entry.empty() && entry.back() == ' ')
+      entry.remove_suffix(1);
+    std::optional<std::string> found;
+    if (entry == "*") {
+      found = wayland();
+      if (!found)
+        found = x11();
+    } else if (entry == "wayland") {
+      found = wayland();
+    } else if (entry == "x11") {
+      found = x11();
+    }
+    if (found)
+      return found;
+  }
+  return std::nullopt;
+}
+
 }  // namespace vellumo::support

@@ -83,6 +83,9 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   // shell uses and the menu.
   Result<void> start(std::vector<std::string> args);
   Result<void> install_menu();
+  // Claims the single instance of `display`: true when this launch ends at once (handed over, or
+  // asked to stop while it waited), an error when a running instance does not answer.
+  Result<bool> claim_instance(const std::string& display, const std::vector<std::string>& args);
   bool has_visible_windows() const;
   Result<std::shared_ptr<Window>> build_window_on_main(WindowSpec spec);
   static void on_window_removed(GtkApplication* app, GtkWindow* window, gpointer self);

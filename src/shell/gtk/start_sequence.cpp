@@ -3,6 +3,8 @@
 // built-in pages, spelling, the menu. Main thread only.
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/support/display_name.h"
 #include "core/support/error_line.h"
@@ -17,6 +19,34 @@
 
 namespace vellumo::shell::gtk {
 
+Result<bool> AppCore::claim_instance(const std::string& display,
+                                     const std::vector<std::string>& args) {
+  g_autofree char* cwd = g_get_current_dir();
+  instance_ = std::make_unique<InstanceClaim>(claim_single_instance(
+      config_.identifier, display, LaunchMessage{args, cwd}, [this](LaunchMessage launch) {
+        builder_.second_instance(shared_from_this(), std::move(launch.args), std::move(launch.cwd));
+      }));
+  // Nothing of the engine has started yet, and nothing will.
+  if (instance_->handed_over) {
+    ends_at_once_ = true;
+    return true;
+  }
+  // The running instance lives (it holds the lock) but is stopped or hung. A second engine on its
+  // cookie store, zoom file and download records could undo its writes, and this start's clean-up
+  // of unfinished downloads would remove the files it is still writing: refuse.
+  if (instance_->unanswered) {
+    // Asked to stop while waiting for it: that is what happens, with the status of a clean end.
+    if (stop_signal_received()) {
+      ends_at_once_ = true;
+      return true;
+    }
+    return fail(Error{config_.product_name +
+                      " is already running on this display but does not answer (" +
+                      *instance_->unanswered + "); not starting a second one on the same data"});
+  }
+  return false;
+}
+
 Result<void> AppCore::start(std::vector<std::string> args) {
   // A signal to stop takes the quit path, so the loop ends, windows and their web processes go,
   // and the status is 0. Set before anything that waits (the display, the running instance, the
@@ -28,45 +58,37 @@ Result<void> AppCore::start(std::vector<std::string> args) {
   // The toolkit names the windows' X11 class after the program; with the application id there, the
   // desktop matches the windows to the desktop entry of that name (on Wayland the id itself goes).
   g_set_prgname(id.c_str());
+  // Unique only when the product asks for one instance; otherwise any number may run.
+  const bool unique = static_cast<bool>(builder_.second_instance);
+  // A launch that finds a client running on its display hands over before the toolkit starts: it
+  // needs only the display's name, which the environment gives as the toolkit would take it.
+  const std::optional<std::string> display =
+      support::display_of_environment(env("WAYLAND_DISPLAY"), env("DISPLAY"), env("GDK_BACKEND"));
+  if (unique && display) {
+    Result<bool> ends = claim_instance(*display, args);
+    if (!ends)
+      return fail(ends.error());
+    if (*ends)
+      return Ok{};
+  }
   // The engine's network session and scheme registration need the toolkit up, and the toolkit
   // needs a display: without one, stop here with an error instead of crashing in the engine.
   if (!tk::init()) {
-    const char* display = g_getenv("DISPLAY");
+    const char* x11 = g_getenv("DISPLAY");
     const char* wayland = g_getenv("WAYLAND_DISPLAY");
-    return fail(Error{std::string("cannot open a display (DISPLAY=") + (display ? display : "") +
+    return fail(Error{std::string("cannot open a display (DISPLAY=") + (x11 ? x11 : "") +
                       ", WAYLAND_DISPLAY=" + (wayland ? wayland : "") + ")"});
   }
-  // Unique only when the product asks for one instance; otherwise any number may run.
-  const bool unique = static_cast<bool>(builder_.second_instance);
-  if (unique) {
-    g_autofree char* cwd = g_get_current_dir();
-    instance_ = std::make_unique<InstanceClaim>(
-        // ":1" and ":1.0" are one display: launches on it meet whichever way it was written.
-        claim_single_instance(id,
-                              support::canonical_display(
-                                  text_or_empty(gdk_display_get_name(gdk_display_get_default()))),
-                              LaunchMessage{std::move(args), cwd}, [this](LaunchMessage launch) {
-                                builder_.second_instance(shared_from_this(), std::move(launch.args),
-                                                         std::move(launch.cwd));
-                              }));
-    // Nothing of the engine has started yet, and nothing will.
-    if (instance_->handed_over) {
-      ends_at_once_ = true;
+  // A display the environment does not name (a compositor's default socket): the toolkit's own
+  // name for it, in the same form.
+  if (unique && !display) {
+    Result<bool> ends = claim_instance(
+        support::canonical_display(text_or_empty(gdk_display_get_name(gdk_display_get_default()))),
+        args);
+    if (!ends)
+      return fail(ends.error());
+    if (*ends)
       return Ok{};
-    }
-    // The running instance lives (it holds the lock) but is stopped or hung. A second engine on
-    // its cookie store, zoom file and download records could undo its writes, and this start's
-    // clean-up of unfinished downloads would remove the files it is still writing: refuse.
-    if (instance_->unanswered) {
-      // Asked to stop while waiting for it: that is what happens, with the status of a clean end.
-      if (stop_signal_received()) {
-        ends_at_once_ = true;
-        return Ok{};
-      }
-      return fail(Error{config_.product_name +
-                        " is already running on this display but does not answer (" +
-                        *instance_->unanswered + "); not starting a second one on the same data"});
-    }
   }
   // The meeting point above decides uniqueness, per display; the bus would make it per bus.
   app_ =

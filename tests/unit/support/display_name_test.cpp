@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace vellumo::support {
@@ -36,6 +37,43 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"WaylandPath", "/run/user/1000/wayland-1", "/run/user/1000/wayland-1"},
         DisplayCase{"NotANumber", ":x", ":x"}, DisplayCase{"ScreenNotANumber", ":1.x", ":1.x"},
         DisplayCase{"Empty", "", ""}),
+    [](const auto& info) { return info.param.name; });
+
+// What the toolkit would open, from the environment alone.
+struct EnvironmentCase {
+  std::string name;
+  std::optional<std::string> wayland;
+  std::optional<std::string> x11;
+  std::optional<std::string> backend;
+  std::optional<std::string> display;
+};
+
+void PrintTo(const EnvironmentCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DisplayOfEnvironment : public ::testing::TestWithParam<EnvironmentCase> {};
+
+TEST_P(DisplayOfEnvironment, IsTheOneTheToolkitOpens) {
+  const EnvironmentCase& c = GetParam();
+  EXPECT_EQ(display_of_environment(c.wayland, c.x11, c.backend), c.display);
+}
+
+const std::optional<std::string> kNone;
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, DisplayOfEnvironment,
+    ::testing::Values(EnvironmentCase{"X11Only", kNone, ":1.0", kNone, ":1"},
+                      EnvironmentCase{"WaylandBeforeX11", "wayland-1", ":1", kNone, "wayland-1"},
+                      EnvironmentCase{"BackendX11", "wayland-1", ":1.0", "x11", ":1"},
+                      EnvironmentCase{"BackendWaylandWithoutCompositor", kNone, ":1", "wayland",
+                                      kNone},
+                      EnvironmentCase{"BackendListInOrder", "wayland-1", ":2", "x11,wayland", ":2"},
+                      EnvironmentCase{"BackendListFallsThrough", kNone, ":2", "wayland, x11", ":2"},
+                      EnvironmentCase{"AnyBackend", kNone, ":3", "*", ":3"},
+                      EnvironmentCase{"EmptyValuesNameNothing", "", "", kNone, kNone},
+                      EnvironmentCase{"NoDisplay", kNone, kNone, kNone, kNone},
+                      EnvironmentCase{"OtherBackendOnly", "wayland-1", ":1", "broadway", kNone}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
