@@ -39,44 +39,14 @@ std::shared_ptr<shell::WebView> web_view_of(const std::weak_ptr<shell::AppHandle
   return shell ? shell->get_web_view(label) : nullptr;
 }
 
-policy::NavigationKind kind_of(shell::NavigationType type) {
-  switch (type) {
-    case shell::NavigationType::LinkClicked:
-      return policy::NavigationKind::LinkClicked;
-    case shell::NavigationType::FormSubmitted:
-      return policy::NavigationKind::FormSubmitted;
-    case shell::NavigationType::FormResubmitted:
-      return policy::NavigationKind::FormResubmitted;
-    case shell::NavigationType::BackForward:
-      return policy::NavigationKind::BackForward;
-    case shell::NavigationType::Reload:
-      return policy::NavigationKind::Reload;
-    case shell::NavigationType::Other:
-      break;
-  }
-  return policy::NavigationKind::Other;
-}
-
-policy::FrameReport report_of(shell::FrameReport report) {
-  switch (report) {
-    case shell::FrameReport::TopWindow:
-      return policy::FrameReport::TopWindow;
-    case shell::FrameReport::NestedWindow:
-      return policy::FrameReport::NestedWindow;
-    case shell::FrameReport::None:
-      break;
-  }
-  return policy::FrameReport::None;
-}
-
 policy::ActionFacts facts_of(const shell::NavigationAction& action) {
   return policy::ActionFacts{
-      .kind = kind_of(action.type),
+      .kind = action.kind,
       .user_gesture = action.user_gesture,
       .redirect = action.redirect,
       .started_by_program = action.started_by_program,
       .main_frame_address_is_target = action.main_frame_address_is_target,
-      .report = report_of(action.frame_report),
+      .report = action.frame_report,
   };
 }
 

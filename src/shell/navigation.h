@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "core/policy/action_frame.h"
+
 namespace vellumo::shell {
 
 class NativeWebView;
@@ -25,23 +27,10 @@ struct FrameInfo {
   std::optional<bool> main_frame;
 };
 
-enum class NavigationType {
-  LinkClicked,
-  FormSubmitted,
-  FormResubmitted,
-  BackForward,
-  Reload,
-  Other
-};
-
-// What the page's own navigate event said of the window a navigation moves, where the engine lets
-// the shell listen for it (a listener of the shell's in every frame, out of the page's reach).
-enum class FrameReport { None, TopWindow, NestedWindow };
-
 struct NavigationAction {
   std::optional<std::string> url;         // absent when the request carries no usable URL
   std::optional<FrameInfo> target_frame;  // absent: the page asks for a new window
-  NavigationType type = NavigationType::Other;
+  policy::NavigationKind kind = policy::NavigationKind::Other;
   bool user_gesture = false;
   bool redirect = false;
   // The program asked this view for exactly this URL (WebView::navigate, the window's first
@@ -49,7 +38,9 @@ struct NavigationAction {
   bool started_by_program = false;
   // A redirect whose target the engine has already made the view's (the main frame's) address.
   bool main_frame_address_is_target = false;
-  FrameReport frame_report = FrameReport::None;
+  // What the page's own navigate event said of the window this moves, where the engine lets the
+  // shell listen for it (a listener of the shell's in every frame, out of the page's reach).
+  policy::FrameReport frame_report = policy::FrameReport::None;
   // The decision was already held once for the page's report (NativeWebView::await_frame_report):
   // whatever came of it is in frame_report, and it is not held again.
   bool frame_report_awaited = false;

@@ -223,7 +223,7 @@ std::shared_ptr<shell::NativeWebView> FakeShell::native(const std::string& label
   return std::make_shared<FakeNative>(shared_from_this(), w);
 }
 
-void FakeShell::end_frame_report_wait(const std::string& label, shell::FrameReport report) {
+void FakeShell::end_frame_report_wait(const std::string& label, policy::FrameReport report) {
   std::shared_ptr<FakeWindow> w = window(label);
   if (!w || w->held.empty() || !w->current)
     return;

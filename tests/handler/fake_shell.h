@@ -123,7 +123,7 @@ class FakeShell final : public shell::AppHandle, public std::enable_shared_from_
   // Main thread: ends the oldest held decision of `label` with the page's report `report` (or,
   // with FrameReport::None, at its deadline), asking the window's delegate again as the real
   // shell does.
-  void end_frame_report_wait(const std::string& label, shell::FrameReport report);
+  void end_frame_report_wait(const std::string& label, policy::FrameReport report);
   // Where a call is held, if a test asked to; any thread.
   void checkpoint(const std::string& call);
   // Removes `which` if it is still the window under `label`, and reports its destruction; any

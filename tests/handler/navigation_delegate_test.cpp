@@ -113,20 +113,20 @@ TEST(VellumoNavigationDelegate, NeverKeepsTheShellAlive) {
   DetachedNative native;
   struct Case {
     const char* url;
-    shell::NavigationType type;
+    policy::NavigationKind kind;
     shell::Policy answer;
   };
   for (const Case& c :
-       {Case{"https://example.org/x", shell::NavigationType::LinkClicked, shell::Policy::Cancel},
-        Case{"vellumo://localhost/error.html?retry", shell::NavigationType::LinkClicked,
+       {Case{"https://example.org/x", policy::NavigationKind::LinkClicked, shell::Policy::Cancel},
+        Case{"vellumo://localhost/error.html?retry", policy::NavigationKind::LinkClicked,
              shell::Policy::Cancel},
-        Case{"https://app.vellumo.example/dashboard", shell::NavigationType::LinkClicked,
+        Case{"https://app.vellumo.example/dashboard", policy::NavigationKind::LinkClicked,
              shell::Policy::Allow}}) {
     SCOPED_TRACE(c.url);
     shell::NavigationAction action;
     action.url = c.url;
     action.target_frame = shell::FrameInfo{};
-    action.type = c.type;
+    action.kind = c.kind;
     std::optional<shell::Policy> answer;
     delegate->decide_policy_for_action(native, action, [&](shell::Policy p) { answer = p; });
     EXPECT_EQ(answer, c.answer);

@@ -171,11 +171,11 @@ TEST(OwnPages, TheOfflinePageLoadsForTheProgramOnly) {
   a.started_by_program = true;
   EXPECT_EQ(f.action(a), shell::Policy::Allow);
   a.started_by_program = false;
-  for (auto type : {shell::NavigationType::LinkClicked, shell::NavigationType::BackForward,
-                    shell::NavigationType::Other}) {
-    a.type = type;
-    a.user_gesture = type == shell::NavigationType::LinkClicked;
-    EXPECT_EQ(f.action(a), shell::Policy::Cancel) << static_cast<int>(type);
+  for (auto kind : {policy::NavigationKind::LinkClicked, policy::NavigationKind::BackForward,
+                    policy::NavigationKind::Other}) {
+    a.kind = kind;
+    a.user_gesture = kind == policy::NavigationKind::LinkClicked;
+    EXPECT_EQ(f.action(a), shell::Policy::Cancel) << static_cast<int>(kind);
   }
 }
 
@@ -206,7 +206,7 @@ TEST_P(RetryFromTheOfflinePage, OnlyWhileItShows) {
   shell::NavigationAction a;
   a.url = "vellumo://localhost/error.html?retry";
   a.target_frame = shell::FrameInfo{true};
-  a.type = shell::NavigationType::LinkClicked;
+  a.kind = policy::NavigationKind::LinkClicked;
   a.user_gesture = true;
   a.shown_url = c.shown;
   EXPECT_EQ(f.action(a), shell::Policy::Cancel) << "the retry address itself never loads";
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Delegate, RetryFromTheOfflinePage,
 struct FactsCase {
   const char* name;
   const char* url;
-  shell::NavigationType type;
+  policy::NavigationKind kind;
   bool gesture;
   bool redirect;
   bool by_program;
@@ -250,7 +250,7 @@ TEST_P(FrameFromFacts, DecidesOrDefersToTheResponse) {
   shell::NavigationAction a;
   a.url = c.url;
   a.target_frame = shell::FrameInfo{c.exact};
-  a.type = c.type;
+  a.kind = c.kind;
   a.user_gesture = c.gesture;
   a.redirect = c.redirect;
   a.started_by_program = c.by_program;
@@ -276,7 +276,7 @@ TEST_P(FrameFromFacts, DecidesOrDefersToTheResponse) {
   }
 }
 
-using T = shell::NavigationType;
+using T = policy::NavigationKind;
 constexpr auto kAllow = shell::Policy::Allow;
 constexpr auto kCancel = shell::Policy::Cancel;
 constexpr const char* kOtherSite = "https://example.org/sso";
@@ -480,13 +480,13 @@ INSTANTIATE_TEST_SUITE_P(Delegate, FrameFromFacts, ::testing::ValuesIn(kFactsCas
 
 // ---- the page's report of the frame ----
 
-using R = shell::FrameReport;
+using R = policy::FrameReport;
 constexpr const char* kBrowserOnly = "https://app.vellumo.example/partners/ticketdealer/42";
 
 struct ReportCase {
   const char* name;
   const char* url;
-  shell::NavigationType type;
+  policy::NavigationKind kind;
   bool gesture;
   bool redirect;
   R report_before;  // the page's report had already come when the engine asked
@@ -507,7 +507,7 @@ TEST_P(FrameReportWait, HoldsOnlyWhatTheReportDecides) {
   shell::NavigationAction a;
   a.url = c.url;
   a.target_frame = shell::FrameInfo{};
-  a.type = c.type;
+  a.kind = c.kind;
   a.user_gesture = c.gesture;
   a.redirect = c.redirect;
   a.frame_report = c.report_before;

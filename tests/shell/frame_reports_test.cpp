@@ -11,7 +11,7 @@ namespace vellumo::shell::gtk {
 namespace {
 
 using namespace std::chrono_literals;
-using R = FrameReport;
+using R = policy::FrameReport;
 const auto t0 = FrameReportQueue::Clock::time_point{} + 1h;
 
 struct MessageCase {

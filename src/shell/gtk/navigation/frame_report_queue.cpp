@@ -15,11 +15,11 @@ std::optional<PageMessage> parse_page_message(std::string_view text) {
   switch (text[0]) {
     case 'T':
     case 't':
-      m.frame = FrameReport::TopWindow;
+      m.frame = policy::FrameReport::TopWindow;
       break;
     case 'N':
     case 'n':
-      m.frame = FrameReport::NestedWindow;
+      m.frame = policy::FrameReport::NestedWindow;
       break;
     default:
       return std::nullopt;
@@ -34,27 +34,27 @@ void FrameReportQueue::expire(Clock::time_point now) {
     reports_.pop_front();
 }
 
-void FrameReportQueue::add(std::string url, FrameReport frame, Clock::time_point now) {
+void FrameReportQueue::add(std::string url, policy::FrameReport frame, Clock::time_point now) {
   expire(now);
   if (reports_.size() == kCapacity)
     reports_.pop_front();
   reports_.push_back({std::move(url), frame, now});
 }
 
-void FrameReportQueue::withdraw(std::string_view url, FrameReport frame) {
+void FrameReportQueue::withdraw(std::string_view url, policy::FrameReport frame) {
   auto it = std::find_if(reports_.rbegin(), reports_.rend(),
                          [&](const Entry& e) { return e.frame == frame && e.url == url; });
   if (it != reports_.rend())
     reports_.erase(std::next(it).base());
 }
 
-FrameReport FrameReportQueue::take(std::string_view url, Clock::time_point now) {
+policy::FrameReport FrameReportQueue::take(std::string_view url, Clock::time_point now) {
   expire(now);
   auto it =
       std::find_if(reports_.begin(), reports_.end(), [&](const Entry& e) { return e.url == url; });
   if (it == reports_.end())
-    return FrameReport::None;
-  FrameReport frame = it->frame;
+    return policy::FrameReport::None;
+  policy::FrameReport frame = it->frame;
   reports_.erase(it);
   return frame;
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/navigation.h"
+#include "core/policy/action_frame.h"
 
 namespace vellumo::shell::gtk {
 
@@ -18,7 +18,7 @@ namespace vellumo::shell::gtk {
 // nested one; "t URL" / "n URL" withdraw it, as the page cancelled it before it started.
 struct PageMessage {
   bool withdrawn = false;
-  FrameReport frame = FrameReport::None;
+  policy::FrameReport frame = policy::FrameReport::None;
   std::string url;  // without its fragment
 };
 std::optional<PageMessage> parse_page_message(std::string_view text);
@@ -39,17 +39,17 @@ class FrameReportQueue {
   static constexpr std::size_t kCapacity = 16;
   static constexpr std::chrono::milliseconds kLifetime{1000};
 
-  void add(std::string url, FrameReport frame, Clock::time_point now);
+  void add(std::string url, policy::FrameReport frame, Clock::time_point now);
   // The newest live report of `url` for `frame` goes.
-  void withdraw(std::string_view url, FrameReport frame);
-  // The oldest live report of `url`, which is used up; FrameReport::None if there is none.
-  FrameReport take(std::string_view url, Clock::time_point now);
+  void withdraw(std::string_view url, policy::FrameReport frame);
+  // The oldest live report of `url`, which is used up; policy::FrameReport::None if there is none.
+  policy::FrameReport take(std::string_view url, Clock::time_point now);
   std::size_t size() const { return reports_.size(); }
 
  private:
   struct Entry {
     std::string url;
-    FrameReport frame;
+    policy::FrameReport frame;
     Clock::time_point at;
   };
   void expire(Clock::time_point now);

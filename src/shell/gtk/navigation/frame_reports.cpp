@@ -77,7 +77,7 @@ std::vector<HeldDecision>::iterator find_held(WindowRecord& r, std::uint64_t id)
 
 // Ends the wait of held decision `id`: its delegate is asked again, with `report` as the page's
 // answer (None when the deadline passed first).
-void end_wait(WindowRecord& r, std::vector<HeldDecision>::iterator it, FrameReport report) {
+void end_wait(WindowRecord& r, std::vector<HeldDecision>::iterator it, policy::FrameReport report) {
   HeldDecision held = std::move(*it);
   r.frames.held.erase(it);
   held.action.frame_report = report;
@@ -99,7 +99,7 @@ gboolean on_deadline(gpointer p) {
   auto it = find_held(r, data->id);
   if (it != r.frames.held.end()) {
     it->deadline.release();  // this source ends by returning G_SOURCE_REMOVE
-    end_wait(r, it, FrameReport::None);
+    end_wait(r, it, policy::FrameReport::None);
   }
   return G_SOURCE_REMOVE;
 }
@@ -171,9 +171,9 @@ void connect_frame_reports(WindowRecord& record, WebKitUserContentManager* manag
   record.signals.emplace_back(manager, signal.c_str(), G_CALLBACK(on_page_message), &record);
 }
 
-FrameReport take_frame_report(WindowRecord& record, std::string_view url) {
+policy::FrameReport take_frame_report(WindowRecord& record, std::string_view url) {
   if (!record.frames.enabled)
-    return FrameReport::None;
+    return policy::FrameReport::None;
   return record.frames.queue.take(without_fragment(url), FrameReportQueue::Clock::now());
 }
 

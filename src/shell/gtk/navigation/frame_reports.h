@@ -47,8 +47,8 @@ bool install_frame_listener(WebKitSettings* settings, WebKitUserContentManager* 
 // Listens to `manager` for the record's view; the connection is one of the record's signals.
 void connect_frame_reports(WindowRecord& record, WebKitUserContentManager* manager);
 
-// The page's report of a navigation to `url`, used up; FrameReport::None if none came.
-FrameReport take_frame_report(WindowRecord& record, std::string_view url);
+// The page's report of a navigation to `url`, used up; policy::FrameReport::None if none came.
+policy::FrameReport take_frame_report(WindowRecord& record, std::string_view url);
 
 // Holds `decide` until a report of the action's URL arrives or `deadline` passes, then asks the
 // record's delegate again with the action completed. False when the record's view has no listener.

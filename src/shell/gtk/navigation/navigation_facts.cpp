@@ -6,22 +6,22 @@
 namespace vellumo::shell::gtk {
 namespace {
 
-NavigationType type_of(WebKitNavigationAction* action) {
+policy::NavigationKind kind_of(WebKitNavigationAction* action) {
   switch (webkit_navigation_action_get_navigation_type(action)) {
     case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
-      return NavigationType::LinkClicked;
+      return policy::NavigationKind::LinkClicked;
     case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
-      return NavigationType::FormSubmitted;
+      return policy::NavigationKind::FormSubmitted;
     case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
-      return NavigationType::FormResubmitted;
+      return policy::NavigationKind::FormResubmitted;
     case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
-      return NavigationType::BackForward;
+      return policy::NavigationKind::BackForward;
     case WEBKIT_NAVIGATION_TYPE_RELOAD:
-      return NavigationType::Reload;
+      return policy::NavigationKind::Reload;
     case WEBKIT_NAVIGATION_TYPE_OTHER:
       break;
   }
-  return NavigationType::Other;
+  return policy::NavigationKind::Other;
 }
 
 // The program's own loads always load the main frame, but the engine reports them like an
@@ -47,7 +47,7 @@ NavigationAction to_action(WebKitNavigationAction* action, bool new_window, Wind
   const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
   if (uri != nullptr)
     out.url = uri;
-  out.type = type_of(action);
+  out.kind = kind_of(action);
   out.user_gesture = webkit_navigation_action_is_user_gesture(action);
   out.redirect = webkit_navigation_action_is_redirect(action);
   if (new_window)
