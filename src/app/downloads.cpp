@@ -1,35 +1,27 @@
 #include "app/downloads.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <vector>
 
 #include "core/download/file_name.h"
+#include "core/files/paths.h"
 #include "core/policy/link_class.h"
 #include "core/support/error_line.h"
 
 namespace vellumo::app {
 namespace {
 
+using files::join;
+
 void write_line(std::string_view text) {
   write_error_line(text);
-}
-
-std::string join(const std::string& folder, std::string_view name) {
-  std::string out = folder;
-  if (out.empty() || out.back() != '/')
-    out += '/';
-  out += name;
-  return out;
 }
 
 bool exists_without_following(const std::string& path) {
@@ -39,15 +31,26 @@ bool exists_without_following(const std::string& path) {
 
 // HOME when set and not empty, else the account's home directory; only an absolute one.
 std::optional<std::string> home_directory(const HomeSources& home) {
-  std::optional<std::string> dir;
-  if (home.home_variable && !home.home_variable->empty())
-    dir = home.home_variable;
-  else if (home.account_home && !home.account_home->empty())
-    dir = home.account_home;
+  std::optional<std::string> dir = files::home_folder(home);
   if (!dir || dir->front() != '/')
     return std::nullopt;
   return dir;
 }
+
+}  // namespace
+
+bool is_destination_free(const DownloadRegistry& registry, const std::string& candidate) {
+  const std::filesystem::path wanted(candidate);
+  for (const auto& [url, entry] : registry) {
+    for (const std::string& reserved : entry.reserved_paths) {
+      if (std::filesystem::path(reserved) == wanted)
+        return false;
+    }
+  }
+  return !exists_without_following(candidate);
+}
+
+namespace {
 
 bool is_in_app(const url::Url& u, const url::Url& service) {
   return policy::classify_link(u, service) == policy::LinkClass::InApp;
@@ -100,20 +103,14 @@ Result<std::string> publish(const DownloadRegistry& registry, const RunningDownl
 
 }  // namespace
 
+Result<std::string> choose_download_path(const DownloadRegistry& registry,
+                                         const std::string& folder, const std::string& file_name) {
+  return search_names(registry, folder, file_name,
+                      [](const std::string&) -> Result<bool> { return true; });
+}
+
 HomeSources read_home_sources() {
-  HomeSources out;
-  if (const char* home = std::getenv("HOME"))
-    out.home_variable = home;
-  if (const char* data_home = std::getenv("XDG_DATA_HOME"))
-    out.data_home_variable = data_home;
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  struct passwd record {};
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &record, buffer.data(), buffer.size(), &found) == 0 &&
-      found != nullptr && found->pw_dir != nullptr)
-    out.account_home = found->pw_dir;
-  return out;
+  return files::read_base_dir_sources();
 }
 
 std::optional<std::string> downloads_folder(const HomeSources& home) {
@@ -125,33 +122,10 @@ std::optional<std::string> downloads_folder(const HomeSources& home) {
 
 std::optional<std::string> download_journal_folder(const HomeSources& home,
                                                    std::string_view identifier) {
-  std::string base;
-  if (home.data_home_variable && !home.data_home_variable->empty() &&
-      home.data_home_variable->front() == '/') {
-    base = *home.data_home_variable;
-  } else if (std::optional<std::string> dir = home_directory(home)) {
-    base = join(*dir, ".local/share");
-  } else {
+  Result<files::ApplicationFolders> folders = files::application_folders(home, identifier);
+  if (!folders)
     return std::nullopt;
-  }
-  return join(join(base, identifier), "unfinished-downloads");
-}
-
-bool is_destination_free(const DownloadRegistry& registry, const std::string& candidate) {
-  const std::filesystem::path wanted(candidate);
-  for (const auto& [url, entry] : registry) {
-    for (const std::string& reserved : entry.reserved_paths) {
-      if (std::filesystem::path(reserved) == wanted)
-        return false;
-    }
-  }
-  return !exists_without_following(candidate);
-}
-
-Result<std::string> choose_download_path(const DownloadRegistry& registry,
-                                         const std::string& folder, const std::string& file_name) {
-  return search_names(registry, folder, file_name,
-                      [](const std::string&) -> Result<bool> { return true; });
+  return join(folders->data, "unfinished-downloads");
 }
 
 bool handle_download_requested(AppState& state, const DownloadRequest& request,
@@ -210,12 +184,6 @@ std::optional<std::string> reserved_name(AppState& state, const std::string& des
   return std::nullopt;
 }
 
-bool handle_download_finished(AppState& state, const url::Url& url,
-                              const std::optional<std::string>& path, bool success) {
-  (void)finish_download(state, url, path, success);
-  return true;
-}
-
 std::optional<std::string> finish_download(AppState& state, const url::Url& url,
                                            const std::optional<std::string>& path, bool success) {
   bool landed = success;
@@ -249,6 +217,12 @@ std::optional<std::string> finish_download(AppState& state, const url::Url& url,
     return std::nullopt;
   }
   return final_path;
+}
+
+bool handle_download_finished(AppState& state, const url::Url& url,
+                              const std::optional<std::string>& path, bool success) {
+  (void)finish_download(state, url, path, success);
+  return true;
 }
 
 }  // namespace vellumo::app

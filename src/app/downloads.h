@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "app/app_state.h"
+#include "core/files/base_dirs.h"
 #include "core/support/result.h"
 #include "core/url/url.h"
 
@@ -27,12 +28,8 @@ inline constexpr std::string_view kNoDownloadsFolder =
 inline constexpr std::string_view kDownloadFailed = "Vellumo could not complete a download.";
 
 // Where a home directory may come from: the HOME variable, and the account record of the user the
-// process runs as; and the XDG_DATA_HOME variable, for the application's data folder.
-struct HomeSources {
-  std::optional<std::string> home_variable;
-  std::optional<std::string> account_home;
-  std::optional<std::string> data_home_variable;
-};
+// process runs as; and the XDG base directories, for the application's data folder.
+using HomeSources = files::BaseDirSources;
 
 // Reads them now.
 HomeSources read_home_sources();
@@ -41,10 +38,9 @@ HomeSources read_home_sources();
 // directory. Nothing when neither exists or the result is not absolute.
 std::optional<std::string> downloads_folder(const HomeSources& home);
 
-// The journal of running downloads in the data folder of application `identifier`:
-// XDG_DATA_HOME, or when that is unset or not absolute (the XDG rule) the home directory's
-// ".local/share", joined with the identifier and "unfinished-downloads". Nothing without an
-// absolute base.
+// The journal of running downloads: "unfinished-downloads" in the data folder that website data
+// of application `identifier` uses (files::application_folders), so that whatever clears one
+// finds the other. Nothing when website data has no folder either.
 std::optional<std::string> download_journal_folder(const HomeSources& home,
                                                    std::string_view identifier);
 
@@ -75,14 +71,15 @@ bool handle_download_requested(AppState& state, const DownloadRequest& request,
 // The name reserved for the running download that the engine writes at `destination`.
 std::optional<std::string> reserved_name(AppState& state, const std::string& destination);
 
-// handle_download_finished, answering where the file landed: nothing when it failed.
-std::optional<std::string> finish_download(AppState& state, const url::Url& url,
-                                           const std::optional<std::string>& path, bool success);
-
 // "finished": on success moves the file to its reserved name (or, if another program took that
 // name meanwhile, to the next free one); removes the download's own folder; releases the
 // reservation of the URL's download; writes the failure line when the download failed or its
-// file could not be moved. `path` is the destination the download was given. Always true.
+// file could not be moved. `path` is the destination the download was given. Answers where the
+// file landed: nothing when it failed.
+std::optional<std::string> finish_download(AppState& state, const url::Url& url,
+                                           const std::optional<std::string>& path, bool success);
+
+// finish_download for the shell's "finished" event, where the answer is of no use. Always true.
 bool handle_download_finished(AppState& state, const url::Url& url,
                               const std::optional<std::string>& path, bool success);
 

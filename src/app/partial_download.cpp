@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "core/download/file_name.h"
+#include "core/files/paths.h"
+#include "core/support/errno_text.h"
 
 namespace vellumo::app {
 namespace {
@@ -26,17 +28,9 @@ constexpr std::string_view kRecordPrefix = "download-";
 // A record holds two paths and two numbers; anything longer is not one of ours.
 constexpr std::size_t kMaxRecordBytes = 16 * 1024;
 
-std::string join(const std::string& folder, std::string_view name) {
-  std::string out = folder;
-  if (out.empty() || out.back() != '/')
-    out += '/';
-  out += name;
-  return out;
-}
+using files::join;
 
-std::string error_text(const std::string& what, int error) {
-  return what + ": " + std::strerror(error);
-}
+Result<files::UniqueFd, files::FolderError> open_journal(const std::string& journal);
 
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -175,23 +169,23 @@ Result<PartialDownload> PartialDownload::create(const std::string& downloads_fol
   d.downloads_ =
       files::UniqueFd(::open(downloads_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!d.downloads_)
-    return fail(error_text(downloads_folder, errno));
+    return fail(errno_text(downloads_folder, errno));
   // Made exclusively and owner-only, relative to the folder opened above.
   for (int attempt = 0; attempt < kNameAttempts && d.folder_name_.empty(); ++attempt) {
     std::string folder = random_name(kFolderPrefix);
     if (::mkdirat(d.downloads_.get(), folder.c_str(), files::kOwnerOnlyFolder) == 0)
       d.folder_name_ = std::move(folder);
     else if (errno != EEXIST)
-      return fail(error_text(join(downloads_folder, folder), errno));
+      return fail(errno_text(join(downloads_folder, folder), errno));
   }
   if (d.folder_name_.empty())
-    return fail(error_text(join(downloads_folder, kFolderPrefix), EEXIST));
+    return fail(errno_text(join(downloads_folder, kFolderPrefix), EEXIST));
   const std::string folder_path = join(downloads_folder, d.folder_name_);
   struct stat st {};
   if (::fstatat(d.downloads_.get(), d.folder_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     const int error = errno;
     (void)::unlinkat(d.downloads_.get(), d.folder_name_.c_str(), AT_REMOVEDIR);
-    return fail(error_text(folder_path, error));
+    return fail(errno_text(folder_path, error));
   }
   d.identity_ = files::FolderIdentity{st.st_dev, st.st_ino};
   d.name_ = name;
@@ -217,12 +211,12 @@ Result<Published> PartialDownload::publish(const std::string& target) const {
   if (errno == EEXIST)
     return Published::NameTaken;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-    return fail(error_text(target, errno));
+    return fail(errno_text(target, errno));
   // A file system without no-replace renames: a new hard link fails on any entry just the same.
   if (::link(path_.c_str(), target.c_str()) != 0) {
     if (errno == EEXIST)
       return Published::NameTaken;
-    return fail(error_text(target, errno));
+    return fail(errno_text(target, errno));
   }
   (void)::unlink(path_.c_str());
   return Published::Moved;
@@ -238,6 +232,10 @@ void PartialDownload::discard() {
   journal_ = files::UniqueFd();
 }
 
+namespace {
+
+// The journal folder `journal` (absolute), made owner-only with its parent, the application's
+// data folder: refused when another user owns either.
 Result<files::UniqueFd, files::FolderError> open_journal(const std::string& journal) {
   std::optional<std::pair<std::string, std::string>> parts = split_path(journal);
   if (!parts || journal.front() != '/')
@@ -247,6 +245,8 @@ Result<files::UniqueFd, files::FolderError> open_journal(const std::string& jour
     return fail(parent.error());
   return files::owner_only_folder_at(parent->get(), parts->second, journal);
 }
+
+}  // namespace
 
 void clear_interrupted_downloads(const std::string& journal) {
   Result<files::UniqueFd, files::FolderError> opened = open_journal(journal);

@@ -83,8 +83,4 @@ class PartialDownload {
 // read.
 void clear_interrupted_downloads(const std::string& journal);
 
-// The journal folder `journal` (absolute), made owner-only with its parent, the application's
-// data folder: refused when another user owns either.
-Result<files::UniqueFd, files::FolderError> open_journal(const std::string& journal);
-
 }  // namespace vellumo::app

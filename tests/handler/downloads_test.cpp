@@ -129,7 +129,7 @@ class Downloads : public ::testing::Test {
       engine_succeeds(destination(name), body);
     else
       engine_fails(destination(name));
-    EXPECT_TRUE(handle_download_finished(*state_, parsed(url), destination(name), success));
+    (void)finish_download(*state_, parsed(url), destination(name), success);
   }
 
   std::size_t registry_size() { return state_->active_downloads.lock()->size(); }
@@ -257,8 +257,8 @@ TEST_F(Downloads, AFailureRemovesOnlyWhatTheDownloadLeft) {
   write_file(folder_ / "b.txt", "");
   ASSERT_EQ(request(kNotes, "c.txt"), "c.txt");
   ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(
-      handle_download_finished(*state_, parsed(kNotes), (folder_ / "b.txt").string(), false));
+  EXPECT_EQ(finish_download(*state_, parsed(kNotes), (folder_ / "b.txt").string(), false),
+            std::nullopt);
   (void)::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(fs::exists(folder_ / "b.txt"));
   EXPECT_EQ(registry_size(), 0u);
@@ -274,7 +274,7 @@ TEST_F(Downloads, TheFailureLineIsWrittenOncePerFailedDownload) {
   // Also for a URL without entry, which leaves the registry alone; success writes nothing.
   ASSERT_TRUE(request(kReport, "r.pdf"));
   ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(handle_download_finished(*state_, parsed(kNotes), destination("a.txt"), false));
+  EXPECT_EQ(finish_download(*state_, parsed(kNotes), destination("a.txt"), false), std::nullopt);
   finish(kReport, "r.pdf", true);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Vellumo could not complete a download.\n");
   EXPECT_EQ(registry_size(), 0u);
@@ -421,8 +421,35 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"unset_data_home",
                                  {std::nullopt, "/home/acct", std::nullopt},
                                  "/home/acct/.local/share/de.vellumo.Vellumo/unfinished-downloads"},
-                      FolderCase{"no_absolute_base", {"home/u", std::nullopt, ""}, std::nullopt}),
+                      FolderCase{"no_absolute_base", {"home/u", std::nullopt, ""}, std::nullopt},
+                      // Website data is kept in memory then, for want of a cache folder; a journal
+                      // of its own would outlive what it belongs with.
+                      FolderCase{"data_home_without_a_cache_folder",
+                                 {"home/u", std::nullopt, "/data"},
+                                 std::nullopt}),
     [](const auto& info) { return info.param.name; });
+
+// The journal lies in the data folder of website data, or there is none.
+TEST(JournalBesideWebsiteData, WhateverTheEnvironment) {
+  const HomeSources environments[] = {
+      {"/home/u", std::nullopt, std::nullopt, std::nullopt},
+      {"/home/u/", "/home/acct", "/data//", "/cache"},
+      {"", "/home/acct", "relative", std::nullopt},
+      {"home/u", "/home/acct", "/data", "/cache"},
+      {"home/u", "/home/acct", "/data", std::nullopt},
+      {std::nullopt, std::nullopt, std::nullopt, "/cache"},
+  };
+  for (const HomeSources& home : environments) {
+    Result<files::ApplicationFolders> folders =
+        files::application_folders(home, "de.vellumo.Vellumo");
+    std::optional<std::string> journal = download_journal_folder(home, "de.vellumo.Vellumo");
+    if (!folders) {
+      EXPECT_EQ(journal, std::nullopt) << *journal;
+      continue;
+    }
+    EXPECT_EQ(journal, folders->data + "/unfinished-downloads");
+  }
+}
 
 TEST_F(Downloads, NoDownloadsFolderRefusesEachAttemptWithItsLine) {
   for (const HomeSources& home : {HomeSources{"relative/home", std::nullopt, std::nullopt},
@@ -647,7 +674,7 @@ TEST(DownloadsDeathTest, ABrokenRegistryLockStopsWithItsName) {
     throw std::runtime_error("holder ends abnormally");
   } catch (const std::runtime_error&) {
   }
-  EXPECT_EXIT(handle_download_finished(*state, parsed(kReport), std::nullopt, true),
+  EXPECT_EXIT((void)finish_download(*state, parsed(kReport), std::nullopt, true),
               ::testing::ExitedWithCode(101), "active downloads");
 }
 

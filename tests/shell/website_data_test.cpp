@@ -1,6 +1,5 @@
-// Where website data may be kept, and that its folders and cookie store are the user's alone. No
-// display needed: the folder choice is a function of the environment, and the rest works on a
-// scratch folder.
+// That the cookie store of website data is the user's alone. No display needed: it works on a
+// scratch folder. Where the folders are is core's choice (tests/unit/files/base_dirs_test.cpp).
 #include "shell/gtk/process/website_data.h"
 
 #include <sys/stat.h>
@@ -10,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <ostream>
 #include <string>
 
@@ -18,70 +16,6 @@ namespace vellumo::shell::gtk {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kId = "de.vellumo.Vellumo";
-
-struct FoldersCase {
-  const char* name;
-  BaseDirSources sources;
-  // Expected folders; both empty: no absolute folder, in memory.
-  std::string data;
-  std::string cache;
-  friend void PrintTo(const FoldersCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class WebsiteDataFoldersTest : public ::testing::TestWithParam<FoldersCase> {};
-
-TEST_P(WebsiteDataFoldersTest, FollowTheXdgRules) {
-  const FoldersCase& c = GetParam();
-  Result<WebsiteDataFolders> folders = website_data_folders(c.sources, kId);
-  if (c.data.empty()) {
-    EXPECT_FALSE(folders) << folders->data << ", " << folders->cache;
-    return;
-  }
-  ASSERT_TRUE(folders) << folders.error().message;
-  EXPECT_EQ(folders->data, c.data);
-  EXPECT_EQ(folders->cache, c.cache);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Environments, WebsiteDataFoldersTest,
-    ::testing::Values(
-        FoldersCase{"BelowHome",
-                    {.home = "/home/u"},
-                    "/home/u/.local/share/" + std::string(kId),
-                    "/home/u/.cache/" + std::string(kId)},
-        FoldersCase{"XdgFoldersWin",
-                    {.home = "/home/u", .data_home = "/d", .cache_home = "/c"},
-                    "/d/" + std::string(kId),
-                    "/c/" + std::string(kId)},
-        FoldersCase{"RelativeXdgFoldersAreIgnored",
-                    {.home = "/home/u", .data_home = "d", .cache_home = "./c"},
-                    "/home/u/.local/share/" + std::string(kId),
-                    "/home/u/.cache/" + std::string(kId)},
-        FoldersCase{"EmptyXdgFoldersAreIgnored",
-                    {.home = "/home/u", .data_home = "", .cache_home = ""},
-                    "/home/u/.local/share/" + std::string(kId),
-                    "/home/u/.cache/" + std::string(kId)},
-        FoldersCase{"EmptyHomeGivesTheAccountsHome",
-                    {.home = "", .account_home = "/home/a"},
-                    "/home/a/.local/share/" + std::string(kId),
-                    "/home/a/.cache/" + std::string(kId)},
-        FoldersCase{"NoHomeGivesTheAccountsHome",
-                    {.account_home = "/home/a"},
-                    "/home/a/.local/share/" + std::string(kId),
-                    "/home/a/.cache/" + std::string(kId)},
-        FoldersCase{
-            "RelativeHomeWithAbsoluteXdgFolders",
-            {.home = "home", .account_home = "/home/a", .data_home = "/d", .cache_home = "/c"},
-            "/d/" + std::string(kId),
-            "/c/" + std::string(kId)},
-        // A HOME that is set is the home folder, as for the Downloads folder: the account's is
-        // not tried behind the user's back.
-        FoldersCase{"RelativeHome", {.home = "home", .account_home = "/home/a"}, "", ""},
-        FoldersCase{"RelativeHomeWithOnlyADataFolder", {.home = "home", .data_home = "/d"}, "", ""},
-        FoldersCase{"NoHomeAtAll", {}, "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // A scratch folder, removed with everything in it.
 class Scratch {

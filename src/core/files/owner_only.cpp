@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "core/support/errno_text.h"
 
 namespace vellumo::files {
 namespace {
 
 Unexpected<FolderError> folder_error(const std::string& path, int error) {
-  return fail(FolderError{.message = "cannot use " + path + ": " + std::strerror(error)});
+  return fail(FolderError{.message = errno_text("cannot use " + path, error)});
 }
 
 bool same_entry(const struct stat& a, FolderIdentity b) {
@@ -82,10 +83,10 @@ Result<UniqueFd, FolderError> owner_only_folder(const std::string& path) {
 Result<UniqueFd> open_regular_at(int folder, const std::string& name, int flags, mode_t mode) {
   UniqueFd fd(::openat(folder, name.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!fd)
-    return fail(name + ": " + std::strerror(errno));
+    return fail(errno_text(name, errno));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0)
-    return fail(name + ": " + std::strerror(errno));
+    return fail(errno_text(name, errno));
   if (!S_ISREG(st.st_mode))
     return fail(name + ": not a regular file");
   return fd;

@@ -20,6 +20,8 @@
 #include <utility>
 
 #include "core/files/owner_only.h"
+#include "core/files/paths.h"
+#include "core/support/errno_text.h"
 #include "shell/gtk/support/gobject_ptr.h"
 
 namespace vellumo::shell::gtk {
@@ -73,10 +75,6 @@ std::uint64_t fnv1a(std::string_view text) {
     h *= 1099511628211ull;
   }
   return h;
-}
-
-std::string errno_text() {
-  return std::strerror(errno);
 }
 
 // A folder owned by this user, with no access for anyone else.
@@ -282,11 +280,11 @@ HandOver hand_over(const InstancePlace& place, const LaunchMessage& message,
   // Never blocks: a full queue is EAGAIN, not a wait in connect().
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd) {
-    why = errno_text();
+    why = errno_text(errno);
     return HandOver::Failed;
   }
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), length) != 0) {
-    why = errno_text();
+    why = errno_text(errno);
     return errno == ECONNREFUSED || errno == ENOENT || errno == EAGAIN ? HandOver::Retry
                                                                        : HandOver::Failed;
   }
@@ -316,7 +314,7 @@ ClaimedSocket listen_at(const InstancePlace& place, UniqueFd lock,
                         InstanceListener::OnLaunch on_launch, const ClaimLimits& limits) {
   // Left by a run that ended without removing it; the lock says nobody listens there any more.
   if (::unlinkat(place.folder.get(), socket_name(place).c_str(), 0) != 0 && errno != ENOENT)
-    return {SocketClaim::Unavailable, nullptr, "cannot remove the old socket: " + errno_text()};
+    return {SocketClaim::Unavailable, nullptr, errno_text("cannot remove the old socket", errno)};
   socklen_t length = 0;
   const auto address = socket_address(place, length);
   if (!address)
@@ -324,10 +322,10 @@ ClaimedSocket listen_at(const InstancePlace& place, UniqueFd lock,
   UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!socket || ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&*address), length) != 0 ||
       ::listen(socket.get(), kBacklog) != 0)
-    return {SocketClaim::Unavailable, nullptr, "cannot listen: " + errno_text()};
+    return {SocketClaim::Unavailable, nullptr, errno_text("cannot listen", errno)};
   UniqueFd folder(::fcntl(place.folder.get(), F_DUPFD_CLOEXEC, 0));
   if (!folder)
-    return {SocketClaim::Unavailable, nullptr, errno_text()};
+    return {SocketClaim::Unavailable, nullptr, errno_text(errno)};
   return {SocketClaim::Listening,
           std::make_unique<Listener>(std::move(folder), socket_name(place), std::move(lock),
                                      std::move(socket), std::move(on_launch), limits),
@@ -385,7 +383,7 @@ Result<InstancePlace> find_instance_place(std::string_view app_id, std::string_v
     UniqueFd fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
     if (fd && ::fstat(fd.get(), &st) == 0 && private_to_user(st)) {
-      const std::string path = base + "/" + name;
+      const std::string path = files::join(base, name);
       auto folder = own_folder(fd.get(), name, path);
       if (folder)
         return InstancePlace{std::move(folder).value(), path, std::move(stem)};
@@ -398,11 +396,11 @@ Result<InstancePlace> find_instance_place(std::string_view app_id, std::string_v
     return fail(why + ", and no absolute cache folder");
   const std::string base(cache_dir);
   if (g_mkdir_with_parents(base.c_str(), kOwnerOnly) != 0)
-    return fail("cannot create " + base + ": " + errno_text());
+    return fail(errno_text("cannot create " + base, errno));
   UniqueFd fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd)
-    return fail("cannot open " + base + ": " + errno_text());
-  const std::string path = base + "/" + name;
+    return fail(errno_text("cannot open " + base, errno));
+  const std::string path = files::join(base, name);
   auto folder = own_folder(fd.get(), name, path);
   if (!folder)
     return fail(folder.error());
@@ -426,7 +424,7 @@ ClaimedSocket claim_instance(const InstancePlace& place, const LaunchMessage& me
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0)
       return listen_at(place, std::move(lock), std::move(on_launch), limits);
     if (errno != EWOULDBLOCK && errno != EINTR)
-      return {SocketClaim::Unavailable, nullptr, "cannot lock: " + errno_text()};
+      return {SocketClaim::Unavailable, nullptr, errno_text("cannot lock", errno)};
     switch (hand_over(place, message, deadline, why)) {
       case HandOver::Received:
         return {SocketClaim::HandedOver, nullptr, ""};

@@ -7,34 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "core/files/base_dirs.h"
 #include "core/support/result.h"
 #include "shell/gtk/support/gobject_ptr.h"
 #include "shell/gtk/support/toolkit.h"
 
 namespace vellumo::shell::gtk {
-
-// What the base directories are found from, as read from the environment and the account record.
-struct BaseDirSources {
-  std::optional<std::string> home = std::nullopt;          // HOME
-  std::optional<std::string> account_home = std::nullopt;  // the account record's home folder
-  std::optional<std::string> data_home = std::nullopt;     // XDG_DATA_HOME
-  std::optional<std::string> cache_home = std::nullopt;    // XDG_CACHE_HOME
-};
-
-BaseDirSources read_base_dir_sources();
-
-struct WebsiteDataFolders {
-  std::string data;   // $XDG_DATA_HOME/IDENTIFIER: storage, databases, the cookie store
-  std::string cache;  // $XDG_CACHE_HOME/IDENTIFIER: the HTTP cache and other throw-away data
-};
-
-// The folders for `identifier`, which must be a valid application id (no separators, no ".."), by
-// the XDG base-directory rules: an XDG_* value that is unset, empty or relative is ignored in
-// favour of the default below the home folder. The home folder is HOME when set and not empty,
-// else the account record's. Fails, saying why, when a base directory is not absolute: a relative
-// one would put the data wherever the program happens to be started.
-Result<WebsiteDataFolders> website_data_folders(const BaseDirSources& sources,
-                                                const std::string& identifier);
 
 // Creates the cookie store `path` as an empty file only the owner may read (the engine's SQLite
 // store starts from an empty file, and SQLite gives its journals the store's mode), or takes the

@@ -8,8 +8,9 @@
 #include <cerrno>
 
 #include "core/browser/zoom_steps.h"
+#include "core/files/base_dirs.h"
 #include "core/files/owner_only.h"
-#include "shell/gtk/process/website_data.h"
+#include "core/files/paths.h"
 #include "shell/gtk/support/gobject_ptr.h"
 
 namespace vellumo::shell::gtk {
@@ -85,11 +86,11 @@ void ZoomLevel::set(double level) {
 }
 
 std::optional<std::string> zoom_level_file(const std::string& identifier) {
-  Result<WebsiteDataFolders> folders = website_data_folders(read_base_dir_sources(), identifier);
+  Result<files::ApplicationFolders> folders =
+      files::application_folders(files::read_base_dir_sources(), identifier);
   if (!folders)
     return std::nullopt;
-  g_autofree char* path = g_build_filename(folders->data.c_str(), "zoom-level", nullptr);
-  return std::string(path);
+  return files::join(folders->data, "zoom-level");
 }
 
 }  // namespace vellumo::shell::gtk
