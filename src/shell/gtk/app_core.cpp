@@ -2,16 +2,10 @@
 
 #include <optional>
 
-#include "core/support/error_line.h"
-#include "shell/gtk/downloads/download_record.h"
 #include "shell/gtk/navigation/engine_signals.h"
 #include "shell/gtk/navigation/inner_delegate.h"
-#include "shell/gtk/process/asset_scheme.h"
 #include "shell/gtk/process/open_with_handler.h"
 #include "shell/gtk/process/single_instance.h"
-#include "shell/gtk/process/spell_checking.h"
-#include "shell/gtk/process/website_data.h"
-#include "shell/gtk/support/text.h"
 #include "shell/gtk/window/about_dialog.h"
 #include "shell/gtk/window/handles.h"
 #include "shell/gtk/window/menu_bar.h"

@@ -61,29 +61,42 @@ struct ParsedBinding {
 
 using ParsedBindings = std::vector<ParsedBinding>;
 
-// A key with Shift arrives either as its shifted symbol with Shift consumed (Control and "plus"
-// typed as Control+Shift+"=") or as the capital letter with Shift still in the state (Control and
-// Shift and "R"): either reading of the modifiers matches.
-bool matches(const ParsedBinding& b, GdkEventKey* event) {
+// A key as bindings compare it, read once per press.
+struct PressedKey {
+  guint keyval = 0;              // lower case
+  guint translated = 0;          // lower case, from the keymap without the consumed modifiers
+  GdkModifierType state{};       // the event's modifiers that accelerators use
+  GdkModifierType unconsumed{};  // those the keymap did not use up for the key's symbol
+};
+
+PressedKey read_press(GdkEventKey* event) {
   const GdkModifierType mask = gtk_accelerator_get_default_mod_mask();
-  guint keyval = 0;
+  guint translated = 0;
   GdkModifierType consumed{};
   GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(event->window));
   if (!gdk_keymap_translate_keyboard_state(keymap, event->hardware_keycode,
                                            static_cast<GdkModifierType>(event->state), event->group,
-                                           &keyval, nullptr, nullptr, &consumed)) {
-    keyval = event->keyval;
+                                           &translated, nullptr, nullptr, &consumed)) {
+    translated = event->keyval;
   }
-  if (gdk_keyval_to_lower(keyval) != b.key && gdk_keyval_to_lower(event->keyval) != b.key)
+  return PressedKey{gdk_keyval_to_lower(event->keyval), gdk_keyval_to_lower(translated),
+                    static_cast<GdkModifierType>(event->state & mask),
+                    static_cast<GdkModifierType>(event->state & ~consumed & mask)};
+}
+
+// A key with Shift arrives either as its shifted symbol with Shift consumed (Control and "plus"
+// typed as Control+Shift+"=") or as the capital letter with Shift still in the state (Control and
+// Shift and "R"): either reading of the modifiers matches.
+bool matches(const ParsedBinding& b, const PressedKey& key) {
+  if (key.translated != b.key && key.keyval != b.key)
     return false;
-  const auto state = static_cast<GdkModifierType>(event->state & mask);
-  const auto unconsumed = static_cast<GdkModifierType>(event->state & ~consumed & mask);
-  return state == b.modifiers || unconsumed == b.modifiers;
+  return key.state == b.modifiers || key.unconsumed == b.modifiers;
 }
 
 gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+  const PressedKey key = read_press(event);
   for (ParsedBinding& b : *static_cast<ParsedBindings*>(data)) {
-    if (matches(b, event) && b.binding.run())
+    if (matches(b, key) && b.binding.run())
       return TRUE;
   }
   return FALSE;
