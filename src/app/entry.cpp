@@ -70,6 +70,9 @@ shell::ShellConfig shell_config_from(const config::GeneratedContext& context, bo
   out.get_asset = [table = context.assets](std::string_view key) {
     return config::get_asset(table, key);
   };
+  out.asset_policy = [](std::string_view key) {
+    return config::asset_csp_header(config::asset_csp_hashes(key));
+  };
   out.default_window_icon.width = context.default_window_icon.width;
   out.default_window_icon.height = context.default_window_icon.height;
   out.default_window_icon.rgba.assign(context.default_window_icon.rgba.begin(),

@@ -54,6 +54,8 @@ struct ShellConfig {
   std::string version;  // shown by the about entry of the menu
   // Built-in pages served on the asset scheme: key ("/error.html") to bytes, or nothing.
   std::function<std::optional<std::vector<std::uint8_t>>(std::string_view key)> get_asset;
+  // The Content-Security-Policy header a built-in page is served with, or nothing for none.
+  std::function<std::optional<std::string>(std::string_view key)> asset_policy;
   WindowIconImage default_window_icon;
   // Test builds only: fake cameras and microphones, so that permission requests for them arrive.
   bool mock_capture_devices = false;

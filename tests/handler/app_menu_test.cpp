@@ -14,6 +14,7 @@
 #include "app/fatal.h"
 #include "app_state_fixture.h"
 #include "fake_shell.h"
+#include "menu_kind_name.h"
 
 namespace vellumo::app {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "menu_kind_name.h"
+
 namespace vellumo::testing {
 namespace {
 

@@ -70,6 +70,9 @@ int main(int argc, char** argv) {
   config.identifier = "de.vellumo.Vellumo.assetprobe";
   config.product_name = "probe";
   config.get_asset = [](std::string_view key) { return config::get_asset(key); };
+  config.asset_policy = [](std::string_view key) {
+    return config::asset_csp_header(config::asset_csp_hashes(key));
+  };
 
   shell::AppBuilder builder;
   builder.setup = [&](std::shared_ptr<shell::AppHandle> app) -> Result<void> {

@@ -174,21 +174,6 @@ std::size_t open_fds() {
   return n;
 }
 
-TEST(LaunchMessage, ComesBackAsItWasSent) {
-  const LaunchMessage sent{{"vellumo-desktop", "", "two words", "line\nbreak", "ü"}, "/home/x y"};
-  EXPECT_EQ(decode_launch(encode_launch(sent)), sent);
-  EXPECT_EQ(decode_launch(encode_launch(LaunchMessage{{}, "/"})), (LaunchMessage{{}, "/"}));
-}
-
-TEST(LaunchMessage, AnythingElseIsNoLaunch) {
-  const std::string whole = encode_launch(LaunchMessage{{"a", "b"}, "/"});
-  for (const std::string& bytes :
-       {std::string(), whole.substr(0, whole.size() - 1), std::string("GET / HTTP/1.0\r\n\r\n"),
-        std::string("other-program-1\0/\0", 18), std::string("vellumo-launch-1\0", 17)}) {
-    EXPECT_FALSE(decode_launch(bytes)) << bytes;
-  }
-}
-
 TEST(InstanceStem, DiffersByHostAndDisplayAndHasOneLength) {
   const std::string a = instance_stem("alpha", ":1");
   EXPECT_NE(a, instance_stem("beta", ":1"));
@@ -530,7 +515,7 @@ TEST(ClaimInstance, TheListenerHearsOnlyTheSameUser) {
       claim_instance(place, {}, [&](LaunchMessage m) { heard.push_back(std::move(m)); });
   ASSERT_EQ(listening.claim, SocketClaim::Listening) << listening.why;
   ASSERT_EQ(::chmod(socket_path(place).c_str(), 0777), 0);
-  const std::string message = encode_launch(LaunchMessage{{"intruder"}, "/"});
+  const std::string message = support::encode_launch(LaunchMessage{{"intruder"}, "/"});
 
   pid_t stranger = ::fork();
   if (stranger == 0) {

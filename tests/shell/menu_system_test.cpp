@@ -30,7 +30,7 @@ TEST(GtkMenuSystem, FillsInLabelsAndKeysOfPredefinedKinds) {
                             KindCase{ItemKind::SelectAll, "Alles auswählen", "CmdOrCtrl+A"},
                             KindCase{ItemKind::Minimize, "Minimieren", std::nullopt},
                             KindCase{ItemKind::CloseWindow, "Schließen", "CmdOrCtrl+W"}}) {
-    SCOPED_TRACE(std::string(menu::kind_name(c.kind)));
+    SCOPED_TRACE(c.label);
     auto item = menus.predefined_item(c.kind, std::nullopt);
     ASSERT_TRUE(item) << item.error().message;
     EXPECT_EQ(item->label, c.label);

@@ -40,6 +40,18 @@ std::vector<std::string> asset_csp_hashes(std::string_view key) {
   return hashes;
 }
 
+std::optional<std::string> asset_csp_header(std::span<const std::string> hashes) {
+  if (hashes.empty())
+    return std::nullopt;
+  std::string header = "script-src 'self'";
+  for (const std::string& hash : hashes) {
+    header += " '";
+    header += hash;
+    header += '\'';
+  }
+  return header;
+}
+
 void setup_assets() {}
 
 }  // namespace vellumo::config

@@ -27,9 +27,15 @@ std::optional<std::vector<std::uint8_t>> get_asset(std::span<const AssetEntry> t
                                                    std::string_view key);
 std::optional<std::vector<std::uint8_t>> get_asset(std::string_view key);
 
-// Content-security hashes the shell would add for a page: the global ones, then the page's own. The
-// program configures neither, so the answer is always empty; the shell still asks, per page.
+// Content-security hashes of a page: the global ones, then the page's own. The program configures
+// neither, so the answer is always empty; the shell still asks, per page, so that a hash added to
+// the tables reaches the page without another change.
 std::vector<std::string> asset_csp_hashes(std::string_view key);
+
+// The Content-Security-Policy header a page is served with, from its hashes: scripts from the page
+// itself and those matching a hash. Nothing when there are none, which leaves the page's own policy
+// (the offline page carries one in its document) the only one.
+std::optional<std::string> asset_csp_header(std::span<const std::string> hashes);
 
 // Called once by the shell when the application starts. The table needs no preparation.
 void setup_assets();

@@ -44,6 +44,7 @@ BaseDirSources read_base_dir_sources() {
   out.home = variable("HOME");
   out.data_home = variable("XDG_DATA_HOME");
   out.cache_home = variable("XDG_CACHE_HOME");
+  out.runtime_dir = variable("XDG_RUNTIME_DIR");
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
   struct passwd record {};
@@ -62,13 +63,17 @@ std::optional<std::string> home_folder(const BaseDirSources& sources) {
   return std::nullopt;
 }
 
+Result<std::string> cache_base_folder(const BaseDirSources& sources) {
+  return base_directory(sources.cache_home, home_folder(sources), ".cache");
+}
+
 Result<ApplicationFolders> application_folders(const BaseDirSources& sources,
                                                std::string_view identifier) {
   const std::optional<std::string> home = home_folder(sources);
   Result<std::string> data_base = base_directory(sources.data_home, home, ".local/share");
   if (!data_base)
     return fail(data_base.error());
-  Result<std::string> cache_base = base_directory(sources.cache_home, home, ".cache");
+  Result<std::string> cache_base = cache_base_folder(sources);
   if (!cache_base)
     return fail(cache_base.error());
   return ApplicationFolders{.data = join(*data_base, identifier),

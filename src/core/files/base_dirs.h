@@ -17,6 +17,7 @@ struct BaseDirSources {
   std::optional<std::string> account_home = std::nullopt;  // the account record's home folder
   std::optional<std::string> data_home = std::nullopt;     // XDG_DATA_HOME
   std::optional<std::string> cache_home = std::nullopt;    // XDG_CACHE_HOME
+  std::optional<std::string> runtime_dir = std::nullopt;   // XDG_RUNTIME_DIR, not checked here
 };
 
 // Reads them now. Any thread, but the environment must not change meanwhile.
@@ -24,6 +25,10 @@ BaseDirSources read_base_dir_sources();
 
 // HOME when set and not empty, else the account record's when not empty; not checked further.
 std::optional<std::string> home_folder(const BaseDirSources& sources);
+
+// The user's cache base directory: XDG_CACHE_HOME when absolute, else ".cache" in the home folder
+// (home_folder). Fails, saying why, when that is not absolute either.
+Result<std::string> cache_base_folder(const BaseDirSources& sources);
 
 struct ApplicationFolders {
   std::string data;   // $XDG_DATA_HOME/IDENTIFIER: storage, databases, the cookie store, journals

@@ -92,6 +92,15 @@ Result<UniqueFd> open_regular_at(int folder, const std::string& name, int flags,
   return fd;
 }
 
+void make_owner_only_file(const std::string& path) {
+  Result<UniqueFd> fd = open_regular_at(AT_FDCWD, path, O_RDONLY | O_CREAT, 0600);
+  if (!fd)
+    return;
+  struct stat st {};
+  if (::fstat(fd->get(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+    (void)::fchmod(fd->get(), st.st_mode & 0700);
+}
+
 bool remove_folder_at(int parent, const std::string& name, FolderIdentity identity,
                       const std::vector<std::string>& entries) {
   UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

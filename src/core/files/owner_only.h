@@ -42,6 +42,12 @@ Result<UniqueFd, FolderError> owner_only_folder(const std::string& path);
 Result<UniqueFd> open_regular_at(int folder, const std::string& name, int flags,
                                  mode_t mode = 0600);
 
+// Creates `path` as an empty regular file only the owner may read and write, or takes the group's
+// and others' rights from an existing one of this user's. A name that is not a regular file (a
+// symbolic link, whose target is the user's to set; a FIFO, which must not hold the caller) is
+// left alone. Nothing to report: what the file could not be made is the caller's next open to find.
+void make_owner_only_file(const std::string& path);
+
 // What identifies a folder beyond its name.
 struct FolderIdentity {
   dev_t device = 0;

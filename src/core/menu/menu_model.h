@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace vellumo::menu {
@@ -24,8 +23,6 @@ enum class ItemKind {
   Minimize,
   CloseWindow,
 };
-
-std::string_view kind_name(ItemKind kind);
 
 struct MenuItem {
   ItemKind kind = ItemKind::Command;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "test_files.h"
 
@@ -98,9 +99,15 @@ TEST_F(AssetTableFixture, LookupStaysInTheGivenTable) {
   EXPECT_FALSE(get_asset(table_, "/error.html").has_value());
 }
 
-TEST(AssetCspHashes, NoneForAnyKey) {
+TEST(AssetCspHashes, NoneForAnyKeySoNoPolicyHeader) {
   EXPECT_TRUE(asset_csp_hashes("/error.html").empty());
   EXPECT_TRUE(asset_csp_hashes("/missing.html").empty());
+  EXPECT_EQ(asset_csp_header(asset_csp_hashes("/error.html")), std::nullopt);
+}
+
+TEST(AssetCspHeader, AllowsThePageItselfAndEveryHashInOrder) {
+  const std::vector<std::string> hashes{"sha256-AAAA", "sha384-BBBB"};
+  EXPECT_EQ(asset_csp_header(hashes), "script-src 'self' 'sha256-AAAA' 'sha384-BBBB'");
 }
 
 }  // namespace

@@ -300,5 +300,49 @@ TEST_F(RemoveFolder, StaysInTheParentThatWasOpened) {
   EXPECT_TRUE(fs::is_directory(other / ".vellumo-download-x"));
 }
 
+enum class Store { Missing, Readable0644, Link };
+
+struct StoreCase {
+  const char* name;
+  Store before;
+  mode_t mode_after;
+  friend void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OwnerOnlyFileTest : public ::testing::TestWithParam<StoreCase> {};
+
+TEST_P(OwnerOnlyFileTest, OnlyTheOwnerMayReadItAndALinkIsLeftAlone) {
+  const StoreCase& c = GetParam();
+  Scratch scratch;
+  const fs::path store = scratch.path() / "store.sqlite";
+  const fs::path target = scratch.path() / "elsewhere";
+  if (c.before == Store::Readable0644) {
+    std::ofstream(store) << "cookies";
+    ::chmod(store.c_str(), 0644);
+  }
+  if (c.before == Store::Link) {
+    std::ofstream(target) << "the user's";
+    ::chmod(target.c_str(), 0644);
+    fs::create_symlink(target, store);
+  }
+  make_owner_only_file(store);
+  if (c.before == Store::Link) {
+    // The link and what it points to are left as they were.
+    EXPECT_TRUE(fs::is_symlink(store));
+    EXPECT_EQ(mode_of(target), c.mode_after);
+    return;
+  }
+  EXPECT_EQ(mode_of(store), c.mode_after);
+  std::ifstream in(store);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            c.before == Store::Missing ? "" : "cookies");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OwnerOnlyFileTest,
+                         ::testing::Values(StoreCase{"Missing", Store::Missing, 0600},
+                                           StoreCase{"Readable0644", Store::Readable0644, 0600},
+                                           StoreCase{"ASymbolicLink", Store::Link, 0644}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vellumo::files

@@ -29,7 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kMagic = "vellumo-launch-1";
 // Far more than any argument list; a peer sending more is not a launch of this program.
 constexpr std::size_t kMaxMessage = 1024 * 1024;
 constexpr char kReceipt = '\x06';
@@ -159,7 +158,7 @@ class Listener final : public InstanceListener {
         return Read::More;
       // The end of the message, or a broken connection.
       if (n == 0)
-        message = decode_launch(peer.received);
+        message = support::decode_launch(peer.received);
       if (message)
         (void)::send(fd, &kReceipt, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
       drop(fd);
@@ -292,7 +291,7 @@ HandOver hand_over(const InstancePlace& place, const LaunchMessage& message,
     why = "the socket is held by another user";
     return HandOver::OtherUser;
   }
-  if (!send_all(fd.get(), encode_launch(message), deadline)) {
+  if (!send_all(fd.get(), support::encode_launch(message), deadline)) {
     why = "the instance did not take the launch";
     return millis_left(deadline) == 0 ? HandOver::NoAnswer : HandOver::Retry;
   }
@@ -333,36 +332,6 @@ ClaimedSocket listen_at(const InstancePlace& place, UniqueFd lock,
 }
 
 }  // namespace
-
-std::string encode_launch(const LaunchMessage& message) {
-  std::string out(kMagic);
-  out += '\0';
-  out += message.cwd;
-  out += '\0';
-  for (const auto& arg : message.args) {
-    out += arg;
-    out += '\0';
-  }
-  return out;
-}
-
-std::optional<LaunchMessage> decode_launch(std::string_view bytes) {
-  std::vector<std::string> fields;
-  while (!bytes.empty()) {
-    auto end = bytes.find('\0');
-    if (end == std::string_view::npos)
-      return std::nullopt;  // cut off
-    fields.emplace_back(bytes.substr(0, end));
-    bytes.remove_prefix(end + 1);
-  }
-  if (fields.size() < 2 || fields[0] != kMagic)
-    return std::nullopt;
-  LaunchMessage out;
-  out.cwd = std::move(fields[1]);
-  out.args.assign(std::make_move_iterator(fields.begin() + 2),
-                  std::make_move_iterator(fields.end()));
-  return out;
-}
 
 std::string instance_stem(std::string_view host, std::string_view display) {
   std::string both(host);

@@ -12,8 +12,7 @@
 // that the other runs as the same user.
 //
 // Threads: find_instance_place and claim_instance run on the main thread before the event loop
-// (they wait, with a deadline); the listener's callbacks run on the main thread inside the loop;
-// the message functions are pure.
+// (they wait, with a deadline); the listener's callbacks run on the main thread inside the loop.
 
 #include <sys/types.h>
 
@@ -26,20 +25,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/support/launch_message.h"
 #include "core/support/result.h"
 #include "shell/gtk/support/unique_fd.h"
 
 namespace vellumo::shell::gtk {
 
-struct LaunchMessage {
-  std::vector<std::string> args;
-  std::string cwd;
-  friend bool operator==(const LaunchMessage&, const LaunchMessage&) = default;
-};
-
-std::string encode_launch(const LaunchMessage& message);
-// Nothing for anything but a complete message of this program.
-std::optional<LaunchMessage> decode_launch(std::string_view bytes);
+using support::LaunchMessage;
 
 // The stem of the lock's and the socket's names for one display of one host. The host goes in as
 // well, so that machines sharing a home folder (the fallback below) never meet; both are hashed,

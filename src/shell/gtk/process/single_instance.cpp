@@ -2,30 +2,18 @@
 
 #include <utility>
 
+#include "core/files/base_dirs.h"
 #include "shell/gtk/support/text.h"
 
 namespace vellumo::shell::gtk {
-namespace {
-
-// The user's cache folder by the XDG rule: a relative XDG_CACHE_HOME is ignored.
-std::string cache_dir() {
-  const std::string xdg = text_or_empty(g_getenv("XDG_CACHE_HOME"));
-  if (g_path_is_absolute(xdg.c_str()))
-    return xdg;
-  const std::string home = text_or_empty(g_get_home_dir());
-  if (!g_path_is_absolute(home.c_str()))
-    return "";
-  g_autofree char* cache = g_build_filename(home.c_str(), ".cache", nullptr);
-  return cache;
-}
-
-}  // namespace
 
 InstanceClaim claim_single_instance(const std::string& app_id, const std::string& display,
                                     const LaunchMessage& launch,
                                     InstanceListener::OnLaunch on_launch) {
   InstanceClaim claim;
-  auto place = find_instance_place(app_id, text_or_empty(g_getenv("XDG_RUNTIME_DIR")), cache_dir(),
+  const files::BaseDirSources sources = files::read_base_dir_sources();
+  const Result<std::string> cache = files::cache_base_folder(sources);
+  auto place = find_instance_place(app_id, sources.runtime_dir.value_or(""), cache ? *cache : "",
                                    instance_stem(text_or_empty(g_get_host_name()), display));
   // Nowhere that only this user can reach: the launch cannot meet others safely, and runs alone.
   if (!place)

@@ -1,24 +1,9 @@
 #include "shell/gtk/process/website_data.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "core/files/owner_only.h"
 #include "core/files/paths.h"
 
 namespace vellumo::shell::gtk {
-
-void make_private_cookie_store(const std::string& path) {
-  // A symbolic link there was put by the user, and its target is theirs to set; a FIFO under the
-  // name must not hang the start.
-  Result<files::UniqueFd> fd = files::open_regular_at(AT_FDCWD, path, O_RDONLY | O_CREAT, 0600);
-  if (!fd)
-    return;
-  struct stat st {};
-  if (::fstat(fd->get(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
-    (void)::fchmod(fd->get(), st.st_mode & 0700);
-}
 
 namespace {
 
@@ -58,7 +43,9 @@ Result<NetworkSession> make_network_session(const std::string& identifier) {
     return in_memory(made.error().message);
   }
   const std::string cookies = files::join(folders->data, "cookies.sqlite");
-  make_private_cookie_store(cookies);
+  // The engine's SQLite store starts from an empty file, and SQLite gives its journals the store's
+  // mode: a store made owner-only keeps every sign-in of the user's to the user.
+  files::make_owner_only_file(cookies);
 #ifdef VELLUMO_GTK4
   auto session = GObjectPtr<EngineSession>::adopt(
       webkit_network_session_new(folders->data.c_str(), folders->cache.c_str()));

@@ -14,11 +14,6 @@
 
 namespace vellumo::shell::gtk {
 
-// Creates the cookie store `path` as an empty file only the owner may read (the engine's SQLite
-// store starts from an empty file, and SQLite gives its journals the store's mode), or takes the
-// group's and others' rights from an existing one. A name that is not a plain file is left alone.
-void make_private_cookie_store(const std::string& path);
-
 struct NetworkSession {
   GObjectPtr<EngineSession> session;
   // Set when website data is kept in memory for this run only, saying why.

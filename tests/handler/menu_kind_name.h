@@ -1,8 +1,14 @@
+#pragma once
+// A name for each kind of menu entry, for the fake menu system's call log and the traces of the
+// tests that read it.
+
+#include <string_view>
+
 #include "core/menu/menu_model.h"
 
 namespace vellumo::menu {
 
-std::string_view kind_name(ItemKind kind) {
+inline std::string_view kind_name(ItemKind kind) {
   switch (kind) {
     case ItemKind::Command:
       return "command";
