@@ -7,6 +7,7 @@
 #include "core/config/config_values.h"
 #include "harness/deadline.h"
 #include "harness/gtest_support.h"
+#include "harness/process_stats.h"
 
 #ifndef VELLUMO_E2E_CLIENT
 #error "VELLUMO_E2E_CLIENT must name the client executable built for the test origin"
@@ -100,6 +101,44 @@ void ClientTest::launch_client(const Environment& extra_env) {
            << (status ? describe(*status) : std::string("still running")) << "; its stderr:\n"
            << client_->stderr_text();
   }
+  window_ = *window;
+  if (std::getenv("VELLUMO_E2E_MAIN_FROM_SPARE") != nullptr) {
+    ASSERT_NO_FATAL_FAILURE(rebuild_main_window_on_spare(extra_env));
+  }
+}
+
+Result<pid_t> ClientTest::wait_for_spare_view() {
+  std::vector<pid_t> web;
+  poll_until(
+      [&] {
+        web = web_content_processes(client_->pid());
+        return web.size() == 2;
+      },
+      kPageTimeout, std::chrono::milliseconds(50));
+  if (web.size() != 2)
+    return fail("expected the window's and the spare's web content process, found " +
+                std::to_string(web.size()));
+  std::optional<pid_t> spare = newest_process(web);
+  if (!spare)
+    return fail("the web content processes ended");
+  return *spare;
+}
+
+void ClientTest::rebuild_main_window_on_spare(const Environment& extra_env) {
+  auto spare = wait_for_spare_view();
+  ASSERT_TRUE(spare) << spare.error().message;
+  auto closed = close_window(*session_, window_);
+  ASSERT_TRUE(closed) << closed.error().message;
+  auto none = wait_for_no_window(*session_, "Vellumo", kPageTimeout);
+  ASSERT_TRUE(none) << none.error().message;
+  ASSERT_FALSE(gone_or_zombie(*spare)) << "the spare went with the window";
+  auto again = session_->launch("client-again", {VELLUMO_E2E_CLIENT}, extra_env);
+  ASSERT_TRUE(again) << again.error().message;
+  auto status = (*again)->wait_exit(kFirstWindowTimeout);
+  ASSERT_TRUE(status) << "the second launch did not hand over";
+  ASSERT_TRUE(status->exited_with(0)) << describe(*status) << ": " << (*again)->stderr_text();
+  auto window = wait_for_window(*session_, "Vellumo", kFirstWindowTimeout);
+  ASSERT_TRUE(window) << window.error().message;
   window_ = *window;
 }
 

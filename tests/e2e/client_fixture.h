@@ -44,7 +44,13 @@ class ClientTest : public ::testing::Test {
   virtual void configure_session(SessionOptions& options) { (void)options; }
 
   // Launches the client (with `extra_env` added to the session's) and waits for its main window.
+  // With VELLUMO_E2E_MAIN_FROM_SPARE set in the test's environment, the main window is then closed
+  // once the client has made its spare view, and a second launch brings up the main window that
+  // the test goes on with, built on the spare: every case run that way checks a spare's window.
   void launch_client(const Environment& extra_env = {});
+  // The spare view's web content process, once the client has made one (two web content
+  // processes, the newer the spare's).
+  Result<pid_t> wait_for_spare_view();
 
   // Polls screenshots of the main window until a page with this band colour shows; the page's
   // top on screen. Keeps the last screenshot as artefact NAME.png.
@@ -66,6 +72,8 @@ class ClientTest : public ::testing::Test {
   // What the client has written to standard error so far; a test keeps the size before an action
   // and looks at what came after.
   std::string client_stderr() const;
+
+  void rebuild_main_window_on_spare(const Environment& extra_env);
 
   std::unique_ptr<demo::DemoService> service_;
   std::unique_ptr<Session> session_;

@@ -28,6 +28,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// No spare view: these cases follow the window's one web content process through its ends.
+constexpr const char* kOneWebProcess = "VELLUMO_SPARE_VIEW=off";
+
 // The offline page's "Erneut versuchen" button on its white page.
 constexpr Rgb kRetryButton{0x25, 0x4d, 0xe4};
 constexpr Rgb kWhite{0xff, 0xff, 0xff};
@@ -369,7 +372,7 @@ TEST_F(OfflinePageTest, IframeAnswering503LeavesThePageAlone) {
 // ---- the web content process ends ----
 
 TEST_F(OfflinePageTest, KilledWebContentShowsTheOfflinePage) {
-  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_NO_FATAL_FAILURE(launch_client({kOneWebProcess}));
   ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard"));
   auto web = wait_for_web_process();
   ASSERT_TRUE(web) << web.error().message;
@@ -397,7 +400,7 @@ TEST_F(OfflinePageTest, KilledWebContentShowsTheOfflinePage) {
 // without the client asking the service for anything on its own.
 TEST_F(OfflinePageTest, CrashWhileTheOfflinePageShowsLoadsItAgain) {
   service_->set_status_override(std::string(demo::paths::kDashboard), 503);
-  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_NO_FATAL_FAILURE(launch_client({kOneWebProcess}));
   ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline"));
   auto web = wait_for_web_process();
   ASSERT_TRUE(web) << web.error().message;
@@ -427,7 +430,7 @@ TEST_F(OfflinePageTest, CrashWhileTheOfflinePageShowsLoadsItAgain) {
 // after the fourth end a notice covers the view, and standard error says why in one line.
 TEST_F(OfflinePageTest, WebContentThatKeepsEndingIsRestartedThreeTimes) {
   service_->set_status_override(std::string(demo::paths::kDashboard), 503);
-  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_NO_FATAL_FAILURE(launch_client({kOneWebProcess}));
   ASSERT_NO_FATAL_FAILURE(expect_offline_page("offline"));
   auto web = wait_for_web_process();
   ASSERT_TRUE(web) << web.error().message;

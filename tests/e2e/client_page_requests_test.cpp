@@ -26,12 +26,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// No spare view: these cases follow the window's one web content process through its ends.
+constexpr const char* kOneWebProcess = "VELLUMO_SPARE_VIEW=off";
+
 class PageRequestsTest : public ClientTest {
  protected:
   void configure_session(SessionOptions& options) override { options.window_manager = true; }
 
   void open_feature(demo::Block block, demo::Colour band, std::string_view path) {
-    ASSERT_NO_FATAL_FAILURE(launch_client());
+    ASSERT_NO_FATAL_FAILURE(launch_client({kOneWebProcess}));
     ASSERT_NO_FATAL_FAILURE(
         click_block(demo::colours::kDashboard, demo::dashboard_page::kFeatures));
     ASSERT_TRUE(wait_for_page(demo::colours::kFeatures, "features"));
@@ -177,7 +180,7 @@ constexpr const char* kNoPageToPrint =
 // no page: Ctrl+P shows no dialog and the client keeps running. The engine's print call on such a
 // view ended the whole client.
 TEST_F(PageRequestsTest, CtrlPOnAWindowWhosePageHasEndedShowsNothing) {
-  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_NO_FATAL_FAILURE(launch_client({kOneWebProcess}));
   ASSERT_TRUE(wait_for_page(demo::colours::kDashboard, "dashboard"));
   auto web = next_web_process(client_->pid(), std::nullopt);
   ASSERT_TRUE(web) << "no web content process";

@@ -4,10 +4,13 @@
 // at the place and size the user gave it, without the attachment windows; closing the main window
 // closes the rest while the program keeps running.
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -208,6 +211,42 @@ std::string window_burst_page(const std::string& url, int count, bool on_load) {
               ? "window.addEventListener('load', () => setTimeout(() => { " + burst + " }, 300));\n"
               : "document.addEventListener('click', () => { " + burst + " });\n") +
          "</script></body></html>\n";
+}
+
+// A window opened once the client has made its spare view takes that view, whose web content
+// process was started ahead: the spare asked the service for nothing meanwhile, the attachment
+// window's page runs in the spare's process, and that process ending takes the attachment
+// window's page alone, never the main window's.
+TEST_F(WindowsTest, AnAttachmentWindowTakesTheSpareViewWhichAskedForNothingAndEndsAlone) {
+  ASSERT_NO_FATAL_FAILURE(launch_client());
+  ASSERT_NO_FATAL_FAILURE(open_windows_page());
+  auto spare = wait_for_spare_view();
+  ASSERT_TRUE(spare) << spare.error().message;
+  const std::size_t before = service_->requests().size();
+  std::this_thread::sleep_for(kQuiet);
+  const auto requests = service_->requests();
+  for (std::size_t i = before; i < requests.size(); ++i)
+    ADD_FAILURE() << "asked of the service while the spare waited: " << requests[i].method << " "
+                  << requests[i].path;
+
+  auto attachment = open_attachment(demo::windows_page::kBlankInApp, 1);
+  ASSERT_TRUE(attachment) << attachment.error().message;
+  ASSERT_EQ(::kill(*spare, SIGKILL), 0);
+  // The attachment window loses its page (the offline page replaces it); the main window keeps
+  // the windows page throughout.
+  const bool lost = poll_until(
+      [&] {
+        auto image = capture_window(*session_, *attachment, "attachment-after-kill");
+        return image && !band_top(*image, to_rgb(demo::colours::kAttachment));
+      },
+      kPageTimeout, 250ms);
+  EXPECT_TRUE(lost) << "the attachment window's page did not run in the spare's process";
+  const auto until = Clock::now() + kQuiet;
+  while (Clock::now() < until) {
+    auto top = wait_for_page(demo::colours::kWindows, "main-after-kill", 1s);
+    ASSERT_TRUE(top) << "the main window lost its page: " << top.error().message;
+    std::this_thread::sleep_for(250ms);
+  }
 }
 
 // One click is one window, as in browsers: a click handler that asks for fifty gets one

@@ -6,9 +6,11 @@
 #include "shell/gtk/navigation/inner_delegate.h"
 #include "shell/gtk/process/open_with_handler.h"
 #include "shell/gtk/process/single_instance.h"
+#include "shell/gtk/process/spell_checking.h"
 #include "shell/gtk/window/about_dialog.h"
 #include "shell/gtk/window/handles.h"
 #include "shell/gtk/window/menu_bar.h"
+#include "shell/gtk/window/spare_view.h"
 #include "shell/gtk/window/window_record.h"
 #include "shell/gtk/window/zoom_level.h"
 
@@ -80,6 +82,9 @@ Result<int> AppCore::run(RunEventHandler on_event) {
   instance_.reset();
   bus_name_.reset();
   tasks_.close();
+  // Its web content process goes with it, before the windows'.
+  if (spare_)
+    spare_->close();
   // Windows still open are destroyed before the event handler goes away.
   windows_.destroy_all();
   if (about_)
@@ -153,6 +158,23 @@ WindowRecord* AppCore::find(std::uint64_t id) const {
 
 WindowRecord* AppCore::find(GtkWindow* window) const {
   return windows_.find(window);
+}
+
+void AppCore::page_loaded() {
+  if (!spelling_scheduled_) {
+    spelling_scheduled_ = true;
+    spelling_ = SourceId(g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer self) -> gboolean {
+          auto* core = static_cast<AppCore*>(self);
+          core->spelling_.release();
+          apply_spell_checking(core->network_session());
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr));
+  }
+  if (spare_)
+    spare_->page_loaded();
 }
 
 double AppCore::zoom_level() const {

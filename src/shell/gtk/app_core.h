@@ -26,6 +26,7 @@ struct WindowRecord;
 struct InstalledMenuBar;
 struct InstanceClaim;
 class BusName;
+class SpareView;
 class ZoomLevel;
 
 class AppCore final : public AppHandle, public std::enable_shared_from_this<AppCore> {
@@ -76,6 +77,11 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   void set_zoom_level(double level);
   // The live window whose toplevel is `window`.
   WindowRecord* find(GtkWindow* window) const;
+  // The web view made ahead of the next window; null before the engine is set up.
+  SpareView* spare_view() const { return spare_.get(); }
+  // A window's page has finished loading: what the first page did not need is set up now, at low
+  // priority, and the next window's view is made ahead.
+  void page_loaded();
 
  private:
   AppCore(ShellConfig config, AppBuilder builder, std::shared_ptr<ExitOnSignals> exit_on_signals);
@@ -118,6 +124,10 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   std::unique_ptr<InstalledMenuBar> menu_;
   GObjectPtr<GtkWindow> about_;  // made on first use
   std::unique_ptr<ZoomLevel> zoom_;
+  std::unique_ptr<SpareView> spare_;
+  // Spell checking waits for the first page: its dictionaries take the main thread a while.
+  bool spelling_scheduled_ = false;
+  SourceId spelling_;
 };
 
 }  // namespace vellumo::shell::gtk

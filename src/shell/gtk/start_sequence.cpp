@@ -1,6 +1,6 @@
 // The start sequence of the backend's application: the toolkit, which instance runs, the
 // application and its bus name, the drawing choice, the engine's session and its website data,
-// built-in pages, spelling, the menu. Main thread only.
+// built-in pages, the first web view, the menu. Main thread only.
 
 #include <optional>
 #include <string>
@@ -11,10 +11,10 @@
 #include "shell/gtk/app_core.h"
 #include "shell/gtk/process/asset_scheme.h"
 #include "shell/gtk/process/single_instance.h"
-#include "shell/gtk/process/spell_checking.h"
 #include "shell/gtk/process/website_data.h"
 #include "shell/gtk/support/text.h"
 #include "shell/gtk/window/menu_bar.h"
+#include "shell/gtk/window/spare_view.h"
 #include "shell/gtk/window/zoom_level.h"
 
 namespace vellumo::shell::gtk {
@@ -122,7 +122,11 @@ Result<void> AppCore::start(std::vector<std::string> args) {
   signals_.emplace_back(network_session_.get(), "download-started", G_CALLBACK(on_download_started),
                         this);
   register_asset_scheme(network_session_.get(), config_);
-  apply_spell_checking(network_session_.get());
+  // The main window's web view and its web content process, first of everything the window needs:
+  // the process starts while the menu and the window are built. Spell checking follows the first
+  // page (AppCore::page_loaded).
+  spare_ = std::make_unique<SpareView>(*this);
+  spare_->make_now();
   return install_menu();
 }
 

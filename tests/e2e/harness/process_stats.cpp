@@ -56,6 +56,30 @@ std::vector<pid_t> web_content_processes(pid_t group) {
   return out;
 }
 
+std::optional<pid_t> newest_process(const std::vector<pid_t>& pids) {
+  std::optional<pid_t> newest;
+  unsigned long long newest_start = 0;
+  for (pid_t pid : pids) {
+    // "pid (comm) state ...": the start time is field 22, the state field 3; comm may hold spaces.
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+      continue;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    unsigned long long start = 0;
+    for (int i = 3; i < 22; ++i)
+      fields >> field;
+    if (!(fields >> start))
+      continue;
+    if (!newest || start >= newest_start) {
+      newest = pid;
+      newest_start = start;
+    }
+  }
+  return newest;
+}
+
 std::vector<std::string> thread_names(pid_t pid) {
   std::vector<std::string> names;
   std::error_code ec;

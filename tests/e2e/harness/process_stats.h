@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ bool gone_or_zombie(pid_t pid);
 
 // WebKit's web content processes among them.
 std::vector<pid_t> web_content_processes(pid_t group);
+
+// The process among `pids` that started last; nothing for none that still runs.
+std::optional<pid_t> newest_process(const std::vector<pid_t>& pids);
 
 // The names of a process's threads, as the kernel keeps them (the last 15 characters of a name
 // WebKit gives, the first 15 of others).

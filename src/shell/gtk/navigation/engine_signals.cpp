@@ -73,6 +73,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
       // The engine reports "finished" after a failure too; a failed load never finished.
       if (!r.failed && delegate)
         delegate->did_finish(*r.native);
+      if (!r.failed)
+        r.core->page_loaded();
       break;
   }
 }

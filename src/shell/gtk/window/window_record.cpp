@@ -7,6 +7,8 @@
 #include "shell/gtk/navigation/new_window_gate.h"
 #include "shell/gtk/window/menu_bar.h"
 #include "shell/gtk/window/print.h"
+#include "shell/gtk/window/spare_view.h"
+#include "shell/gtk/window/web_view_factory.h"
 #include "shell/gtk/window/window_keys.h"
 #include "shell/platform.h"
 
@@ -65,29 +67,13 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
   r->id = id;
   r->label = spec.label;
 
-  GObjectPtr<WebKitSettings> settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
-  webkit_settings_set_enable_developer_extras(settings.get(), spec.devtools);
-  if (core.rendering().settings.never_accelerate_views) {
-    webkit_settings_set_hardware_acceleration_policy(settings.get(),
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  }
-  if (core.config().mock_capture_devices) {
-    webkit_settings_set_enable_media_stream(settings.get(), TRUE);
-    webkit_settings_set_enable_mock_capture_devices(settings.get(), TRUE);
-  }
-
-  GObjectPtr<WebKitUserContentManager> content =
-      GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  r->frames.enabled = install_frame_listener(settings.get(), content.get());
-
-  // Never "related-view": every window keeps a web content process of its own. A related view
-  // shares its web content process with the other view, which saves about 35 MiB of a window's
-  // 40 MiB, but then a crash of that process takes every window's page down, the main window's
-  // too (bench/startup/windows_bench measures both). Cookies and storage are shared either way,
-  // through the one network session.
-  GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings.get(),
-                                                   tk::kViewSessionProperty, core.network_session(),
-                                                   "user-content-manager", content.get(), nullptr));
+  // A view made ahead, its web content process already running, where one is ready; else a new one.
+  std::optional<MadeView> spare;
+  if (SpareView* spares = core.spare_view())
+    spare = spares->take(spec.devtools);
+  MadeView made = spare ? std::move(*spare) : make_web_view(core, spec.devtools);
+  r->frames.enabled = made.frames_enabled;
+  GtkWidget* view_widget = GTK_WIDGET(made.view.get());
   GtkWidget* window_widget = gtk_application_window_new(app);
   // The application's menu bar, in every window alike, and the keys of its entries.
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_widget), TRUE);
@@ -127,7 +113,7 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
   add_window_keys(*r);
   watch_presses(*r);
   if (r->frames.enabled)
-    connect_frame_reports(*r, content.get());
+    connect_frame_reports(*r, made.content.get());
 
   r->spec = std::move(spec);
   // A view built on the empty page is left without any load: a loaded about:blank would stay in
