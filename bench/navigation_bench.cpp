@@ -18,14 +18,13 @@
 #include <vector>
 
 #include "demo_service.h"
+#include "glib_owners/owners.h"
 #include "shell/gtk/navigation/frame_reports.h"
-#include "shell/gtk/support/gobject_ptr.h"
 #include "shell/gtk/support/toolkit.h"
 
 namespace {
 
-using vellumo::shell::gtk::GObjectPtr;
-using vellumo::shell::gtk::SignalConnection;
+namespace glib = vellumo::glib;
 using Clock = std::chrono::steady_clock;
 
 // A small page that moves on to the next number right after its load event.
@@ -71,20 +70,20 @@ enum class Way { Off, ApiOnly, Reports };
 constexpr const char* kWayNames[] = {"api off", "api only", "api+listener"};
 
 void switch_api_on(WebKitSettings* settings) {
-  WebKitFeatureList* all = webkit_settings_get_all_features();
-  for (gsize i = 0; i < webkit_feature_list_get_length(all); ++i) {
-    WebKitFeature* f = webkit_feature_list_get(all, i);
+  vellumo::shell::gtk::FeatureListPtr all(webkit_settings_get_all_features());
+  for (gsize i = 0; i < webkit_feature_list_get_length(all.get()); ++i) {
+    WebKitFeature* f = webkit_feature_list_get(all.get(), i);
     if (vellumo::shell::gtk::kNavigationApiFeature == webkit_feature_get_identifier(f))
       webkit_settings_set_feature_enabled(settings, f, TRUE);
   }
-  webkit_feature_list_unref(all);
 }
 
 std::vector<Clock::time_point> run_once(const std::string& url, Way way, int moves) {
-  auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  auto settings = glib::GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  auto content =
+      glib::GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   if (way == Way::ApiOnly)
     switch_api_on(settings.get());
   if (way == Way::Reports &&
@@ -105,19 +104,18 @@ std::vector<Clock::time_point> run_once(const std::string& url, Way way, int mov
 
   Run run;
   run.moves = moves;
-  run.loop = g_main_loop_new(nullptr, FALSE);
+  glib::MainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
+  run.loop = loop.get();
   {
-    SignalConnection loads(view, "load-changed", G_CALLBACK(on_load_changed), &run);
-    guint deadline =
-        g_timeout_add_seconds(static_cast<guint>(30 + moves / 5), on_timeout, run.loop);
+    glib::SignalConnection loads(view, "load-changed", G_CALLBACK(on_load_changed), &run);
+    // Ends with the run, whether it fired (the view stalled) or not.
+    const glib::Source deadline(
+        g_timeout_add_seconds(static_cast<guint>(30 + moves / 5), on_timeout, run.loop));
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());
     g_main_loop_run(run.loop);
     if (static_cast<int>(run.loads.size()) <= moves)
       std::fprintf(stderr, "stalled after %zu loads\n", run.loads.size());
-    else
-      g_source_remove(deadline);
   }
-  g_main_loop_unref(run.loop);
   vellumo::shell::gtk::tk::destroy_window(GTK_WINDOW(window));
   return run.loads;
 }

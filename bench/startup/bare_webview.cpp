@@ -33,13 +33,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/gtk/support/gobject_ptr.h"
+#include "glib_owners/owners.h"
 
 namespace {
 
-using vellumo::shell::gtk::GObjectPtr;
-using vellumo::shell::gtk::SignalConnection;
-using vellumo::shell::gtk::SourceId;
+namespace glib = vellumo::glib;
 
 struct Options {
   bool software = false;
@@ -51,7 +49,7 @@ struct Program {
   Options options;
   WebKitWebView* first = nullptr;  // owned by its window
   int windows = 0;
-  std::vector<SignalConnection> connections;
+  std::vector<glib::SignalConnection> connections;
 };
 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
@@ -78,7 +76,7 @@ GtkWidget* new_window_with(GtkWidget* child) {
 
 // Returns the new window; its view is the window's only child.
 GtkWidget* open_window(Program& program, const std::string& url) {
-  auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  auto settings = glib::GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   if (program.options.software) {
     webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -167,8 +165,7 @@ int main(int argc, char** argv) {
   // Read when the first web content process starts, so before the first view.
   webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
 #endif
-  std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)> loop(g_main_loop_new(nullptr, FALSE),
-                                                                &g_main_loop_unref);
+  glib::MainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
   GtkWidget* first_window = open_window(program, program.options.url);
   // Closing the first window ends the program. GTK 4 emits "destroy" only once the last reference
   // is gone, and the connection holds one, so the close request itself is what ends it there.
@@ -180,7 +177,7 @@ int main(int argc, char** argv) {
                                    loop.get());
 #endif
   {
-    const SourceId open_source(g_unix_signal_add(SIGUSR1, on_open_signal, &program));
+    const glib::Source open_source(g_unix_signal_add(SIGUSR1, on_open_signal, &program));
     g_main_loop_run(loop.get());
   }
   program.connections.clear();

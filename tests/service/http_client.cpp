@@ -33,12 +33,13 @@ void collect(const char* name, const char* value, gpointer data) {
 }  // namespace
 
 HttpClient::HttpClient(std::chrono::seconds timeout)
-    : session_(
-          soup_session_new_with_options("timeout", static_cast<guint>(timeout.count()), nullptr)) {}
+    : session_(glib::GObjectPtr<SoupSession>::adopt(soup_session_new_with_options(
+          "timeout", static_cast<guint>(timeout.count()), nullptr))) {}
 
 HttpResponse HttpClient::send(const HttpRequest& request) {
   HttpResponse out;
-  GObjectPtr<SoupMessage> msg(soup_message_new(request.method.c_str(), request.url.c_str()));
+  auto msg = glib::GObjectPtr<SoupMessage>::adopt(
+      soup_message_new(request.method.c_str(), request.url.c_str()));
   if (!msg) {
     out.error = "unparseable URL " + request.url;
     return out;
@@ -49,13 +50,13 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
     soup_message_headers_replace(headers, name.c_str(), value.c_str());
   }
   if (!request.content_type.empty()) {
-    BytesPtr body(g_bytes_new(request.body.data(), request.body.size()));
+    glib::BytesPtr body(g_bytes_new(request.body.data(), request.body.size()));
     soup_message_set_request_body_from_bytes(msg.get(), request.content_type.c_str(), body.get());
   }
   auto started = std::chrono::steady_clock::now();
   GError* raw = nullptr;
-  BytesPtr body(soup_session_send_and_read(session_.get(), msg.get(), nullptr, &raw));
-  ErrorPtr error(raw);
+  glib::BytesPtr body(soup_session_send_and_read(session_.get(), msg.get(), nullptr, &raw));
+  glib::ErrorPtr error(raw);
   out.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - started);
   if (error) {
@@ -82,7 +83,7 @@ HttpResponse HttpClient::get(const std::string& url, const std::string& cookie) 
 }
 
 std::string disposition_filename(const std::string& header) {
-  GObjectPtr<SoupMessage> probe(soup_message_new("GET", "http://127.0.0.1/"));
+  auto probe = glib::GObjectPtr<SoupMessage>::adopt(soup_message_new("GET", "http://127.0.0.1/"));
   SoupMessageHeaders* headers = soup_message_get_response_headers(probe.get());
   soup_message_headers_replace(headers, "Content-Disposition", header.c_str());
   char* disposition = nullptr;
@@ -90,8 +91,8 @@ std::string disposition_filename(const std::string& header) {
   if (!soup_message_headers_get_content_disposition(headers, &disposition, &params)) {
     return {};
   }
-  CharPtr owned_disposition(disposition);
-  HashTablePtr owned_params(params);
+  glib::CharPtr owned_disposition(disposition);
+  glib::HashTablePtr owned_params(params);
   const auto* name = static_cast<const char*>(g_hash_table_lookup(params, "filename"));
   return name != nullptr ? name : "";
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "glib_handles.h"
+#include "glib_owners/owners.h"
 
 namespace vellumo::demo::testing {
 
@@ -40,7 +40,7 @@ class HttpClient {
   HttpResponse get(const std::string& url, const std::string& cookie = {});
 
  private:
-  GObjectPtr<SoupSession> session_;
+  glib::GObjectPtr<SoupSession> session_;
 };
 
 // The filename parameter of a Content-Disposition header as libsoup parses it (an RFC 5987

@@ -399,12 +399,15 @@ TEST_F(ServiceTest, ASlowAnswerDoesNotHoldUpOthers) {
 
 TEST_F(ServiceTest, ASlowDownloadSendsItsHeadersFirstAndItsBodyLater) {
   // Read with the streaming API: the response must be usable before its body is complete.
-  GObjectPtr<SoupSession> session(soup_session_new_with_options("timeout", 10u, nullptr));
-  GObjectPtr<SoupMessage> msg(soup_message_new("GET", url("/files/slow.txt?ms=1500").c_str()));
+  auto session =
+      glib::GObjectPtr<SoupSession>::adopt(soup_session_new_with_options("timeout", 10u, nullptr));
+  auto msg = glib::GObjectPtr<SoupMessage>::adopt(
+      soup_message_new("GET", url("/files/slow.txt?ms=1500").c_str()));
   auto started = std::chrono::steady_clock::now();
   GError* raw = nullptr;
-  GObjectPtr<GInputStream> stream(soup_session_send(session.get(), msg.get(), nullptr, &raw));
-  ErrorPtr error(raw);
+  auto stream = glib::GObjectPtr<GInputStream>::adopt(
+      soup_session_send(session.get(), msg.get(), nullptr, &raw));
+  glib::ErrorPtr error(raw);
   ASSERT_TRUE(stream) << error->message;
   auto headers_after = std::chrono::steady_clock::now() - started;
   EXPECT_LT(headers_after, 1000ms);
@@ -418,7 +421,7 @@ TEST_F(ServiceTest, ASlowDownloadSendsItsHeadersFirstAndItsBodyLater) {
   char buf[256];
   for (;;) {
     gssize n = g_input_stream_read(stream.get(), buf, sizeof buf, nullptr, &raw);
-    ErrorPtr read_error(raw);
+    glib::ErrorPtr read_error(raw);
     raw = nullptr;
     ASSERT_GE(n, 0) << read_error->message;
     if (n == 0) {

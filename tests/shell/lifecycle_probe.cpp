@@ -123,7 +123,7 @@ int destroyed_window() {
     shell::gtk::WindowRecord* r = st.core->find("w");
     st.old_id = r->id;
     r->native->set_navigation_delegate(st.delegate);
-    auto view = shell::gtk::GObjectPtr<WebKitWebView>::ref(r->view.get());
+    auto view = glib::GObjectPtr<WebKitWebView>::ref(r->view.get());
     // Destroyed on the main thread, the call returns only after the destroy signal and the
     // run-event handler have run.
     if (!(*built)->destroy())

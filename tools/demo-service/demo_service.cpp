@@ -14,7 +14,7 @@
 #include <thread>
 #include <utility>
 
-#include "glib_handles.h"
+#include "glib_owners/owners.h"
 #include "pages.h"
 #include "routes.h"
 
@@ -69,7 +69,7 @@ std::string lower(std::string_view s) {
 }
 
 std::string origin_of(GInetAddress* address, std::uint16_t port) {
-  CharPtr text(g_inet_address_to_string(address));
+  glib::CharPtr text(g_inet_address_to_string(address));
   const bool v6 = g_inet_address_get_family(address) == G_SOCKET_FAMILY_IPV6;
   // Appended in place rather than through `"[" + std::string(...)`: g++ 12 at -O3 reports
   // a false -Wrestrict inside the inlined insert of operator+(const char*, std::string&&).
@@ -111,7 +111,7 @@ void put_reply(SoupServerMessage* msg, const Reply& reply) {
     soup_message_headers_set_content_length(headers, reply.body.size() * reply.repeat);
     soup_server_message_set_status(msg, reply.status, nullptr);
     // One copy of the block, referenced by every chunk.
-    BytesPtr block(g_bytes_new(reply.body.data(), reply.body.size()));
+    glib::BytesPtr block(g_bytes_new(reply.body.data(), reply.body.size()));
     SoupMessageBody* body = soup_server_message_get_response_body(msg);
     for (std::size_t i = 0; i < reply.repeat; ++i)
       soup_message_body_append_bytes(body, block.get());
@@ -129,7 +129,8 @@ void put_reply(SoupServerMessage* msg, const Reply& reply) {
 class Server {
  public:
   Server(Shared& shared, bool log) : shared_(shared), log_(log) {
-    server_.reset(soup_server_new("server-header", "vellumo-demo-service", nullptr));
+    server_ = glib::GObjectPtr<SoupServer>::adopt(
+        soup_server_new("server-header", "vellumo-demo-service", nullptr));
     soup_server_add_handler(server_.get(), nullptr, &Server::on_request, this, nullptr);
   }
   Server(const Server&) = delete;
@@ -143,20 +144,20 @@ class Server {
   }
 
   Result<std::uint16_t> listen(GInetAddress* address, std::uint16_t port) {
-    GObjectPtr<GSocketAddress> where(g_inet_socket_address_new(address, port));
+    auto where = glib::GObjectPtr<GSocketAddress>::adopt(g_inet_socket_address_new(address, port));
     GError* raw = nullptr;
     if (!soup_server_listen(server_.get(), where.get(), static_cast<SoupServerListenOptions>(0),
                             &raw)) {
-      ErrorPtr error(raw);
+      glib::ErrorPtr error(raw);
       return fail("cannot listen on port " + std::to_string(port) + ": " + error->message);
     }
     GSList* listeners = soup_server_get_listeners(server_.get());
     std::uint16_t bound = 0;
     if (listeners != nullptr) {
       GError* addr_error = nullptr;
-      GObjectPtr<GSocketAddress> local(
+      auto local = glib::GObjectPtr<GSocketAddress>::adopt(
           g_socket_get_local_address(G_SOCKET(listeners->data), &addr_error));
-      ErrorPtr owned_error(addr_error);
+      glib::ErrorPtr owned_error(addr_error);
       if (local) {
         bound = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(local.get()));
       }
@@ -175,12 +176,12 @@ class Server {
   struct Pending {
     Server* server = nullptr;
     std::uint64_t id = 0;
-    GObjectPtr<SoupServerMessage> message;
+    glib::GObjectPtr<SoupServerMessage> message;
     Reply reply;
     bool streaming = false;
-    SourcePtr timer;
-    SignalConnection finished;
-    SignalConnection disconnected;
+    glib::Source timer;
+    glib::SignalConnection finished;
+    glib::SignalConnection disconnected;
   };
 
   static void on_request(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*,
@@ -198,7 +199,7 @@ class Server {
     }
     soup_message_headers_foreach(soup_server_message_get_request_headers(msg), collect_header,
                                  &request.headers);
-    BytesPtr body(soup_message_body_flatten(soup_server_message_get_request_body(msg)));
+    glib::BytesPtr body(soup_message_body_flatten(soup_server_message_get_request_body(msg)));
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(body.get(), &size));
     request.body.assign(data != nullptr ? data : "", size);
@@ -250,15 +251,13 @@ class Server {
     Pending* p = pending.get();
     p->server = this;
     p->id = next_id_++;
-    p->message.reset(SOUP_SERVER_MESSAGE(g_object_ref(msg)));
+    p->message = glib::GObjectPtr<SoupServerMessage>::ref(msg);
     p->reply = std::move(reply);
     p->streaming = streaming;
     // A client that goes away early ends the wait: nothing is left to answer.
-    p->finished =
-        SignalConnection(msg, g_signal_connect(msg, "finished", G_CALLBACK(&Server::on_gone), p));
-    p->disconnected = SignalConnection(
-        msg, g_signal_connect(msg, "disconnected", G_CALLBACK(&Server::on_gone), p));
-    p->timer.reset(g_timeout_source_new(static_cast<guint>(wait.count())));
+    p->finished = glib::SignalConnection(msg, "finished", G_CALLBACK(&Server::on_gone), p);
+    p->disconnected = glib::SignalConnection(msg, "disconnected", G_CALLBACK(&Server::on_gone), p);
+    p->timer = glib::Source::adopt(g_timeout_source_new(static_cast<guint>(wait.count())));
     g_source_set_callback(p->timer.get(), &Server::on_timer, p, nullptr);
     g_source_attach(p->timer.get(), g_main_context_get_thread_default());
     pending_.emplace(p->id, std::move(pending));
@@ -284,11 +283,9 @@ class Server {
     SoupServerMessage* msg = p.message.get();
     if (p.streaming && p.reply.drop_rest) {
       // The client has the first part; now the server goes away mid-body.
-      GIOStream* stream = soup_server_message_steal_connection(msg);
-      if (stream != nullptr) {
-        g_io_stream_close(stream, nullptr, nullptr);
-        g_object_unref(stream);
-      }
+      auto stream = glib::GObjectPtr<GIOStream>::adopt(soup_server_message_steal_connection(msg));
+      if (stream)
+        g_io_stream_close(stream.get(), nullptr, nullptr);
       return;
     }
     if (p.streaming) {
@@ -305,7 +302,7 @@ class Server {
 
   Shared& shared_;
   bool log_;
-  GObjectPtr<SoupServer> server_;
+  glib::GObjectPtr<SoupServer> server_;
   std::string origin_;
   SessionTable sessions_;
   std::uint64_t next_id_ = 1;
@@ -321,25 +318,25 @@ gboolean quit_loop(gpointer loop) {
 
 struct DemoService::Impl {
   Shared shared;
-  MainContextPtr context{g_main_context_new()};
-  MainLoopPtr loop{g_main_loop_new(context.get(), FALSE)};
+  glib::MainContextPtr context{g_main_context_new()};
+  glib::MainLoopPtr loop{g_main_loop_new(context.get(), FALSE)};
   std::thread thread;
   std::uint16_t port = 0;
   std::string origin;
-  SourcePtr quit;
+  glib::Source quit;
 
   ~Impl() {
     if (thread.joinable()) {
       // Quit from inside the loop: a quit posted before the loop has started running would be
       // forgotten by g_main_loop_run.
-      quit.reset(g_idle_source_new());
+      quit = glib::Source::adopt(g_idle_source_new());
       g_source_set_callback(quit.get(), quit_loop, loop.get(), nullptr);
       g_source_attach(quit.get(), context.get());
       thread.join();
     }
   }
 
-  void serve(GObjectPtr<GInetAddress> address, std::uint16_t wanted, bool log,
+  void serve(glib::GObjectPtr<GInetAddress> address, std::uint16_t wanted, bool log,
              std::promise<Result<std::uint16_t>> ready) {
     g_main_context_push_thread_default(context.get());
     {
@@ -363,7 +360,8 @@ DemoService::DemoService(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 DemoService::~DemoService() = default;
 
 Result<std::unique_ptr<DemoService>> DemoService::start(ServiceOptions options) {
-  GObjectPtr<GInetAddress> address(g_inet_address_new_from_string(options.host.c_str()));
+  auto address =
+      glib::GObjectPtr<GInetAddress>::adopt(g_inet_address_new_from_string(options.host.c_str()));
   if (!address) {
     return fail("the demo service listens only on a literal loopback address, not \"" +
                 options.host + "\"");
@@ -384,7 +382,8 @@ Result<std::unique_ptr<DemoService>> DemoService::start(ServiceOptions options) 
   }
   // Both are fixed from here on, so the getters read them without a lock.
   impl->port = *port;
-  GObjectPtr<GInetAddress> host(g_inet_address_new_from_string(options.host.c_str()));
+  auto host =
+      glib::GObjectPtr<GInetAddress>::adopt(g_inet_address_new_from_string(options.host.c_str()));
   impl->origin = origin_of(host.get(), impl->port);
   return std::unique_ptr<DemoService>(new DemoService(std::move(impl)));
 }

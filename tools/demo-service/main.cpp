@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "demo_service.h"
-#include "glib_handles.h"
+#include "glib_owners/owners.h"
 
 namespace {
 
@@ -50,9 +50,9 @@ int main(int argc, char** argv) {
   }
 
   // The signal sources go on the main thread's default context; the service has its own.
-  vellumo::demo::MainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
-  vellumo::demo::SourcePtr on_int(g_unix_signal_source_new(SIGINT));
-  vellumo::demo::SourcePtr on_term(g_unix_signal_source_new(SIGTERM));
+  vellumo::glib::MainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
+  auto on_int = vellumo::glib::Source::adopt(g_unix_signal_source_new(SIGINT));
+  auto on_term = vellumo::glib::Source::adopt(g_unix_signal_source_new(SIGTERM));
   for (GSource* source : {on_int.get(), on_term.get()}) {
     g_source_set_callback(source, quit_loop, loop.get(), nullptr);
     g_source_attach(source, nullptr);

@@ -163,11 +163,11 @@ WindowRecord* AppCore::find(GtkWindow* window) const {
 void AppCore::page_loaded() {
   if (!spelling_scheduled_) {
     spelling_scheduled_ = true;
-    spelling_ = SourceId(g_idle_add_full(
+    spelling_ = glib::Source(g_idle_add_full(
         G_PRIORITY_LOW,
         [](gpointer self) -> gboolean {
           auto* core = static_cast<AppCore*>(self);
-          core->spelling_.release();
+          core->spelling_.reset();
           apply_spell_checking(core->network_session());
           return G_SOURCE_REMOVE;
         },

@@ -10,12 +10,12 @@
 #include <memory>
 #include <optional>
 
+#include "glib_owners/owners.h"
 #include "shell/gtk/downloads/download_registry.h"
 #include "shell/gtk/process/main_thread_queue.h"
 #include "shell/gtk/process/rendering.h"
 #include "shell/gtk/process/signals.h"
 #include "shell/gtk/process/timers.h"
-#include "shell/gtk/support/gobject_ptr.h"
 #include "shell/gtk/support/toolkit.h"
 #include "shell/gtk/window/window_registry.h"
 #include "shell/platform.h"
@@ -104,10 +104,10 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   AppBuilder builder_;
   // Closed when the event loop has ended, before windows and the engine's parts go.
   MainThreadQueue tasks_;
-  GObjectPtr<GtkApplication> app_;
-  GObjectPtr<EngineSession> network_session_;
+  glib::GObjectPtr<GtkApplication> app_;
+  glib::GObjectPtr<EngineSession> network_session_;
   std::shared_ptr<ExitOnSignals> exit_on_signals_;
-  std::vector<SignalConnection> signals_;
+  std::vector<glib::SignalConnection> signals_;
   RunEventHandler on_event_;
   WindowRegistry windows_;
   // Last of the three: its records go before the queue they release themselves through.
@@ -122,12 +122,12 @@ class AppCore final : public AppHandle, public std::enable_shared_from_this<AppC
   std::unique_ptr<InstanceClaim> instance_;
   std::unique_ptr<BusName> bus_name_;
   std::unique_ptr<InstalledMenuBar> menu_;
-  GObjectPtr<GtkWindow> about_;  // made on first use
+  glib::GObjectPtr<GtkWindow> about_;  // made on first use
   std::unique_ptr<ZoomLevel> zoom_;
   std::unique_ptr<SpareView> spare_;
   // Spell checking waits for the first page: its dictionaries take the main thread a while.
   bool spelling_scheduled_ = false;
-  SourceId spelling_;
+  glib::Source spelling_;
 };
 
 }  // namespace vellumo::shell::gtk

@@ -91,8 +91,8 @@ Result<void> AppCore::start(std::vector<std::string> args) {
       return Ok{};
   }
   // The meeting point above decides uniqueness, per display; the bus would make it per bus.
-  app_ =
-      GObjectPtr<GtkApplication>::adopt(gtk_application_new(id.c_str(), G_APPLICATION_NON_UNIQUE));
+  app_ = glib::GObjectPtr<GtkApplication>::adopt(
+      gtk_application_new(id.c_str(), G_APPLICATION_NON_UNIQUE));
   g_autoptr(GError) error = nullptr;
   if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &error))
     return fail(Error{std::string("cannot register the application: ") +

@@ -5,17 +5,11 @@
 #include <charconv>
 #include <cstdio>
 #include <map>
-#include <memory>
+
+#include "glib_owners/owners.h"
 
 namespace vellumo::e2e {
 namespace {
-
-struct ObjectUnref {
-  void operator()(void* object) const { g_object_unref(object); }
-};
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
 
 Result<Image> capture(const Session& session, const std::string& source, const std::string& name) {
   const auto file = session.artifacts() / (name + ".png");
@@ -137,9 +131,9 @@ Rgb dominant_colour(const Image& image) {
 
 Result<Image> load_png(const std::filesystem::path& file) {
   GError* raw_error = nullptr;
-  std::unique_ptr<GdkPixbuf, ObjectUnref> pixbuf(
-      gdk_pixbuf_new_from_file(file.c_str(), &raw_error));
-  std::unique_ptr<GError, ErrorFree> error(raw_error);
+  auto pixbuf =
+      glib::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file(file.c_str(), &raw_error));
+  glib::ErrorPtr error(raw_error);
   if (!pixbuf) {
     return fail("cannot load " + file.string() + ": " + (error ? error->message : "unknown"));
   }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "glib_owners/owners.h"
 #include "shell/app.h"
-#include "shell/gtk/support/gobject_ptr.h"
 #include "shell/gtk/support/toolkit.h"
 
 namespace vellumo::shell::gtk {
@@ -17,7 +17,7 @@ class DownloadRegistry;
 
 struct DownloadRecord {
   DownloadRegistry* registry = nullptr;  // holds this record
-  GObjectPtr<WebKitDownload> download;
+  glib::GObjectPtr<WebKitDownload> download;
   DownloadHooks hooks;
   std::string url;                  // the request's, as the hooks were given it
   std::optional<std::string> path;  // set once the download was accepted
@@ -25,7 +25,7 @@ struct DownloadRecord {
   bool ended = false;               // "finished" was handled
   // When the hooks last heard of its bytes; absent before the first report.
   std::optional<std::chrono::steady_clock::time_point> progress_reported;
-  std::vector<SignalConnection> signals;
+  std::vector<glib::SignalConnection> signals;
 };
 
 // Connects the download's signals; the connections live in the record and end with it.

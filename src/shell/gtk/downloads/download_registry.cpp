@@ -7,7 +7,7 @@ namespace vellumo::shell::gtk {
 void DownloadRegistry::claim(const DownloadHooks& hooks, WebKitDownload* download) {
   auto d = std::make_unique<DownloadRecord>();
   d->registry = this;
-  d->download = GObjectPtr<WebKitDownload>::ref(download);
+  d->download = glib::GObjectPtr<WebKitDownload>::ref(download);
   d->hooks = hooks;
   WebKitURIRequest* request = webkit_download_get_request(download);
   d->url = request != nullptr && webkit_uri_request_get_uri(request) != nullptr

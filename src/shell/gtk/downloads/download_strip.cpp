@@ -6,8 +6,8 @@
 namespace vellumo::shell::gtk {
 
 DownloadStripLayer::DownloadStripLayer(GtkOverlay* overlay)
-    : overlay_(GObjectPtr<GtkOverlay>::ref(overlay)),
-      revealer_(GObjectPtr<GtkWidget>::ref(gtk_revealer_new())) {
+    : overlay_(glib::GObjectPtr<GtkOverlay>::ref(overlay)),
+      revealer_(glib::GObjectPtr<GtkWidget>::ref(gtk_revealer_new())) {
   GtkWidget* revealer = revealer_.get();
   // Faded in where it stays: a strip that slid up carried its buttons away from where they were
   // seen, so a press aimed at "Öffnen" as it appeared landed on the strip's margin below and
@@ -34,7 +34,7 @@ DownloadStripLayer::DownloadStripLayer(GtkOverlay* overlay)
   tk::box_append(bar, list_);
   tk::box_append(bar, close);
   tk::set_child(revealer, bar);
-  close_clicked_ = SignalConnection(close, "clicked", G_CALLBACK(on_close), this);
+  close_clicked_ = glib::SignalConnection(close, "clicked", G_CALLBACK(on_close), this);
 
   tk::overlay_add(overlay_.get(), revealer);
   // Hidden, it must not take clicks meant for the page below.
@@ -112,9 +112,9 @@ std::unique_ptr<DownloadStripLayer::Row> DownloadStripLayer::make_row(
       GtkWidget* folder = gtk_button_new_with_label("Ordner öffnen");
       tk::box_append(row->box, open);
       tk::box_append(row->box, folder);
-      row->open_clicked = SignalConnection(open, "clicked", G_CALLBACK(on_open), row.get());
+      row->open_clicked = glib::SignalConnection(open, "clicked", G_CALLBACK(on_open), row.get());
       row->folder_clicked =
-          SignalConnection(folder, "clicked", G_CALLBACK(on_open_folder), row.get());
+          glib::SignalConnection(folder, "clicked", G_CALLBACK(on_open_folder), row.get());
       break;
     }
     case DownloadRowState::Failed:

@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 
-#include "shell/gtk/support/gobject_ptr.h"
+#include "glib_owners/owners.h"
 #include "shell/gtk/support/toolkit.h"
 #include "shell/types.h"
 
@@ -36,8 +36,8 @@ class DownloadStripLayer {
     GtkWidget* bar = nullptr;
     std::function<void()> on_open;
     std::function<void()> on_open_folder;
-    SignalConnection open_clicked;
-    SignalConnection folder_clicked;
+    glib::SignalConnection open_clicked;
+    glib::SignalConnection folder_clicked;
   };
 
   std::unique_ptr<Row> make_row(const DownloadStripRow& shown);
@@ -47,12 +47,12 @@ class DownloadStripLayer {
   static void on_open_folder(GtkButton* button, gpointer row);
   static void on_close(GtkButton* button, gpointer self);
 
-  GObjectPtr<GtkOverlay> overlay_;
-  GObjectPtr<GtkWidget> revealer_;
+  glib::GObjectPtr<GtkOverlay> overlay_;
+  glib::GObjectPtr<GtkWidget> revealer_;
   GtkWidget* list_ = nullptr;  // owned by the revealer
   std::map<std::uint64_t, std::unique_ptr<Row>> rows_;
   std::function<void()> close_;
-  SignalConnection close_clicked_;
+  glib::SignalConnection close_clicked_;
 };
 
 }  // namespace vellumo::shell::gtk

@@ -92,11 +92,11 @@ PageMenuAction action_of(WebKitContextMenuItem* item) {
 gboolean rebuild_menu(WebKitContextMenu* context_menu, gpointer data) {
   auto& r = *static_cast<WindowRecord*>(data);
   // The engine's items, held while the menu is emptied and filled again.
-  std::vector<GObjectPtr<WebKitContextMenuItem>> items;
+  std::vector<glib::GObjectPtr<WebKitContextMenuItem>> items;
   std::vector<PageMenuAction> actions;
   for (GList* l = webkit_context_menu_get_items(context_menu); l != nullptr; l = l->next) {
     auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
-    items.push_back(GObjectPtr<WebKitContextMenuItem>::ref(item));
+    items.push_back(glib::GObjectPtr<WebKitContextMenuItem>::ref(item));
     actions.push_back(action_of(item));
   }
   const std::vector<menu::PageMenuEntry> entries = menu::page_menu(actions, r.spec.devtools);

@@ -65,11 +65,6 @@ WebKitFeature* find_feature(WebKitFeatureList* list, std::string_view identifier
   return nullptr;
 }
 
-struct FeatureListPtr {
-  WebKitFeatureList* p;
-  ~FeatureListPtr() { webkit_feature_list_unref(p); }
-};
-
 std::vector<HeldDecision>::iterator find_held(WindowRecord& r, std::uint64_t id) {
   return std::find_if(r.frames.held.begin(), r.frames.held.end(),
                       [id](const HeldDecision& h) { return h.id == id; });
@@ -97,10 +92,9 @@ gboolean on_deadline(gpointer p) {
   auto* data = static_cast<DeadlineData*>(p);
   WindowRecord& r = *data->record;
   auto it = find_held(r, data->id);
-  if (it != r.frames.held.end()) {
-    it->deadline.release();  // this source ends by returning G_SOURCE_REMOVE
+  // Ending the wait destroys this source while it runs; the data lives until the dispatch returns.
+  if (it != r.frames.held.end())
     end_wait(r, it, policy::FrameReport::None);
-  }
   return G_SOURCE_REMOVE;
 }
 
@@ -140,13 +134,13 @@ void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result, 
 }  // namespace
 
 bool engine_has_feature(std::string_view identifier) {
-  FeatureListPtr all{webkit_settings_get_all_features()};
-  return find_feature(all.p, identifier) != nullptr;
+  FeatureListPtr all(webkit_settings_get_all_features());
+  return find_feature(all.get(), identifier) != nullptr;
 }
 
 bool install_frame_listener(WebKitSettings* settings, WebKitUserContentManager* manager) {
-  FeatureListPtr all{webkit_settings_get_all_features()};
-  WebKitFeature* feature = find_feature(all.p, kNavigationApiFeature);
+  FeatureListPtr all(webkit_settings_get_all_features());
+  WebKitFeature* feature = find_feature(all.get(), kNavigationApiFeature);
   if (feature == nullptr)
     return false;
 #ifdef VELLUMO_GTK4
@@ -186,9 +180,9 @@ bool hold_for_frame_report(WindowRecord& record, const NavigationAction& action,
   held.action = action;
   held.decide = std::move(decide);
   held.deadline =
-      SourceId(g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(deadline.count()),
-                                  &on_deadline, new DeadlineData{&record, held.id},
-                                  [](gpointer p) { delete static_cast<DeadlineData*>(p); }));
+      glib::Source(g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(deadline.count()),
+                                      &on_deadline, new DeadlineData{&record, held.id},
+                                      [](gpointer p) { delete static_cast<DeadlineData*>(p); }));
   record.frames.held.push_back(std::move(held));
   return true;
 }

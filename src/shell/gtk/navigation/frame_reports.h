@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "glib_owners/owners.h"
 #include "shell/gtk/navigation/frame_report_queue.h"
-#include "shell/gtk/support/gobject_ptr.h"
 #include "shell/gtk/support/toolkit.h"
 #include "shell/navigation.h"
 
@@ -23,7 +23,7 @@ struct HeldDecision {
   std::uint64_t id = 0;
   NavigationAction action;
   DecisionHandler decide;
-  SourceId deadline;
+  glib::Source deadline;
 };
 
 struct FrameReports {

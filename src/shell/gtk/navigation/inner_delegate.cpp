@@ -1,7 +1,7 @@
 #include "shell/gtk/navigation/inner_delegate.h"
 
+#include "glib_owners/owners.h"
 #include "shell/gtk/app_core.h"
-#include "shell/gtk/support/gobject_ptr.h"
 #include "shell/gtk/support/text.h"
 #include "shell/gtk/window/window_record.h"
 
@@ -42,7 +42,8 @@ class InnerDelegate final : public NavigationDelegate {
 
 class GtkDownloadHandle final : public DownloadHandle {
  public:
-  explicit GtkDownloadHandle(WebKitDownload* d) : download_(GObjectPtr<WebKitDownload>::ref(d)) {}
+  explicit GtkDownloadHandle(WebKitDownload* d)
+      : download_(glib::GObjectPtr<WebKitDownload>::ref(d)) {}
   std::string url() const override {
     WebKitURIRequest* request = webkit_download_get_request(download_.get());
     return request != nullptr ? text_or_empty(webkit_uri_request_get_uri(request)) : "";
@@ -51,7 +52,7 @@ class GtkDownloadHandle final : public DownloadHandle {
   bool claimed = false;
 
  private:
-  GObjectPtr<WebKitDownload> download_;
+  glib::GObjectPtr<WebKitDownload> download_;
 };
 
 void InnerDelegate::claim(const std::shared_ptr<DownloadHandle>& download) {

@@ -5,7 +5,7 @@
 #include <thread>
 #include <utility>
 
-#include "shell/gtk/support/gobject_ptr.h"
+#include "glib_owners/owners.h"
 
 namespace vellumo::shell::gtk {
 namespace {
@@ -77,7 +77,7 @@ DecisionHandler make_main_thread_handler(std::function<void(Policy)> apply) {
 
 DecisionHandler make_decision_handler(WebKitPolicyDecision* decision) {
   // The reference travels with the answer, so it is released on the main thread too.
-  return make_main_thread_handler([d = GObjectPtr<WebKitPolicyDecision>::ref(decision)](
+  return make_main_thread_handler([d = glib::GObjectPtr<WebKitPolicyDecision>::ref(decision)](
                                       Policy policy) { apply_to(d.get(), policy); });
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/gtk/support/gobject_ptr.h"
+#include "glib_owners/owners.h"
 
 namespace vellumo::shell::gtk {
 namespace {
@@ -30,8 +30,8 @@ const char* content_type_for(std::string_view key) {
 
 void finish(WebKitURISchemeRequest* request, int status, const char* content_type, GBytes* body,
             const std::optional<std::string>& policy = std::nullopt) {
-  auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body));
-  auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
+  auto stream = glib::GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body));
+  auto response = glib::GObjectPtr<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body))));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), content_type);

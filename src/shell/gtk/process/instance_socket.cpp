@@ -22,7 +22,7 @@
 #include "core/files/owner_only.h"
 #include "core/files/paths.h"
 #include "core/support/errno_text.h"
-#include "shell/gtk/support/gobject_ptr.h"
+#include "glib_owners/owners.h"
 
 namespace vellumo::shell::gtk {
 namespace {
@@ -99,12 +99,12 @@ class Listener final : public InstanceListener {
         socket_(std::move(socket)),
         on_launch_(std::move(on_launch)),
         limits_(limits) {
-    accept_watch_ = SourceId(g_unix_fd_add(socket_.get(), G_IO_IN, &on_accept, this));
+    accept_watch_ = glib::Source(g_unix_fd_add(socket_.get(), G_IO_IN, &on_accept, this));
   }
 
   ~Listener() override {
     peers_.clear();
-    accept_watch_ = SourceId();
+    accept_watch_ = glib::Source();
     // Still under the lock: no other launch can have bound a socket of its own there yet.
     (void)::unlinkat(folder_.get(), socket_name_.c_str(), 0);
   }
@@ -115,8 +115,8 @@ class Listener final : public InstanceListener {
     UniqueFd fd;
     std::uint64_t serial = 0;  // order of acceptance: the smallest is the oldest
     std::string received;
-    SourceId watch;
-    SourceId timeout;
+    glib::Source watch;
+    glib::Source timeout;
   };
 
   enum class Read { More, Done };
@@ -188,10 +188,10 @@ class Listener final : public InstanceListener {
       return G_SOURCE_CONTINUE;
     }
     peer.watch =
-        SourceId(g_unix_fd_add(key, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                               &Listener::on_readable, &peer));
-    peer.timeout = SourceId(g_timeout_add(static_cast<guint>(self->limits_.peer_timeout.count()),
-                                          &Listener::on_slow, &peer));
+        glib::Source(g_unix_fd_add(key, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                                   &Listener::on_readable, &peer));
+    peer.timeout = glib::Source(g_timeout_add(
+        static_cast<guint>(self->limits_.peer_timeout.count()), &Listener::on_slow, &peer));
     return G_SOURCE_CONTINUE;
   }
 
@@ -219,7 +219,7 @@ class Listener final : public InstanceListener {
   UniqueFd socket_;
   OnLaunch on_launch_;
   ClaimLimits limits_;
-  SourceId accept_watch_;
+  glib::Source accept_watch_;
   std::uint64_t next_serial_ = 0;
   std::map<int, std::unique_ptr<Peer>> peers_;
 };

@@ -25,12 +25,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/files/unique_fd.h"
 #include "core/support/launch_message.h"
 #include "core/support/result.h"
-#include "shell/gtk/support/unique_fd.h"
 
 namespace vellumo::shell::gtk {
 
+using files::UniqueFd;
 using support::LaunchMessage;
 
 // The stem of the lock's and the socket's names for one display of one host. The host goes in as

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "shell/gtk/support/gobject_ptr.h"
+#include "glib_owners/owners.h"
 
 namespace vellumo::shell::gtk {
 namespace {
@@ -47,11 +47,11 @@ std::string message_of(const GError* error, const char* otherwise) {
 
 Result<void, OpenFailure> open_with_handler(const std::string& path,
                                             std::chrono::milliseconds grace) {
-  auto file = GObjectPtr<GFile>::adopt(g_file_new_for_path(path.c_str()));
+  auto file = glib::GObjectPtr<GFile>::adopt(g_file_new_for_path(path.c_str()));
   g_autoptr(GError) error = nullptr;
   // The handler for the file's content type as GIO sees it (a folder's is inode/directory).
   auto handler =
-      GObjectPtr<GAppInfo>::adopt(g_file_query_default_handler(file.get(), nullptr, &error));
+      glib::GObjectPtr<GAppInfo>::adopt(g_file_query_default_handler(file.get(), nullptr, &error));
   if (!handler) {
     return fail(OpenFailure{.no_handler = true,
                             .message = message_of(error, "no program is registered for it")});

@@ -2,7 +2,7 @@
 
 #include <epoxy/gl.h>
 
-#include "shell/gtk/support/gobject_ptr.h"
+#include "glib_owners/owners.h"
 #include "shell/gtk/support/text.h"
 #include "shell/gtk/support/toolkit.h"
 
@@ -27,7 +27,7 @@ std::optional<std::string> gl_renderer() {
     g_clear_error(&error);
     return std::nullopt;
   }
-  GObjectPtr<GdkGLContext> context = GObjectPtr<GdkGLContext>::adopt(raw);
+  glib::GObjectPtr<GdkGLContext> context = glib::GObjectPtr<GdkGLContext>::adopt(raw);
   if (!gdk_gl_context_realize(context.get(), &error)) {
     g_clear_error(&error);
     return std::nullopt;

@@ -12,7 +12,7 @@ ExitOnSignals::ExitOnSignals() {
   // Already done before main in the client; a program without that early call gets it here.
   catch_stop_signals();
   if (const int fd = stop_signal_wake_fd(); fd >= 0)
-    watch_ = SourceId(g_unix_fd_add(fd, G_IO_IN, &ExitOnSignals::on_wake, this));
+    watch_ = glib::Source(g_unix_fd_add(fd, G_IO_IN, &ExitOnSignals::on_wake, this));
 }
 
 ExitOnSignals::~ExitOnSignals() {

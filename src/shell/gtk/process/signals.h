@@ -8,8 +8,8 @@
 
 #include <functional>
 
+#include "glib_owners/owners.h"
 #include "shell/gtk/process/stop_signals.h"
-#include "shell/gtk/support/gobject_ptr.h"
 
 namespace vellumo::shell::gtk {
 
@@ -33,7 +33,7 @@ class ExitOnSignals {
 
   std::function<void()> on_signal_;
   bool missed_ = false;  // a signal came while no target was set
-  SourceId watch_;
+  glib::Source watch_;
 };
 
 }  // namespace vellumo::shell::gtk

@@ -18,7 +18,7 @@ void Timers::start(std::chrono::milliseconds delay, std::function<void()> task) 
   const guint source =
       g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), &Timers::on_time,
                          key, [](gpointer data) { delete static_cast<TimerKey*>(data); });
-  waiting_[id] = Waiting{std::move(task), SourceId(source)};
+  waiting_[id] = Waiting{std::move(task), glib::Source(source)};
 }
 
 gboolean Timers::on_time(gpointer data) {
@@ -27,8 +27,8 @@ gboolean Timers::on_time(gpointer data) {
   auto it = timers->waiting_.find(key->id);
   if (it == timers->waiting_.end())
     return G_SOURCE_REMOVE;
-  // The source ends by returning below; the task may start further timers.
-  it->second.source.release();
+  // Erasing the entry destroys this very source while it runs, which GLib allows: the key lives
+  // until the dispatch returns. The task may start further timers.
   std::function<void()> task = std::move(it->second.task);
   timers->waiting_.erase(it);
   task();

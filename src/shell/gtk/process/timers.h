@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "shell/gtk/support/gobject_ptr.h"
+#include "glib_owners/owners.h"
 
 namespace vellumo::shell::gtk {
 
@@ -26,7 +26,7 @@ class Timers {
  private:
   struct Waiting {
     std::function<void()> task;
-    SourceId source;
+    glib::Source source;
   };
   static gboolean on_time(gpointer key);
 

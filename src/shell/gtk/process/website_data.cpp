@@ -23,9 +23,9 @@ Result<NetworkSession> make_network_session(const std::string& identifier) {
   // next time; better than not starting, or than keeping a sign-in where others may read it.
   auto in_memory = [](std::string because) {
 #ifdef VELLUMO_GTK4
-    auto session = GObjectPtr<EngineSession>::adopt(webkit_network_session_new_ephemeral());
+    auto session = glib::GObjectPtr<EngineSession>::adopt(webkit_network_session_new_ephemeral());
 #else
-    auto session = GObjectPtr<EngineSession>::adopt(webkit_web_context_new_ephemeral());
+    auto session = glib::GObjectPtr<EngineSession>::adopt(webkit_web_context_new_ephemeral());
 #endif
     return sandboxed(
         NetworkSession{.session = std::move(session), .in_memory_because = std::move(because)});
@@ -47,14 +47,14 @@ Result<NetworkSession> make_network_session(const std::string& identifier) {
   // mode: a store made owner-only keeps every sign-in of the user's to the user.
   files::make_owner_only_file(cookies);
 #ifdef VELLUMO_GTK4
-  auto session = GObjectPtr<EngineSession>::adopt(
+  auto session = glib::GObjectPtr<EngineSession>::adopt(
       webkit_network_session_new(folders->data.c_str(), folders->cache.c_str()));
   WebKitCookieManager* cookie_manager = webkit_network_session_get_cookie_manager(session.get());
 #else
-  auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
+  auto manager = glib::GObjectPtr<WebKitWebsiteDataManager>::adopt(
       webkit_website_data_manager_new("base-data-directory", folders->data.c_str(),
                                       "base-cache-directory", folders->cache.c_str(), nullptr));
-  auto session = GObjectPtr<EngineSession>::adopt(
+  auto session = glib::GObjectPtr<EngineSession>::adopt(
       webkit_web_context_new_with_website_data_manager(manager.get()));
   WebKitCookieManager* cookie_manager = webkit_web_context_get_cookie_manager(session.get());
 #endif

@@ -9,13 +9,13 @@
 
 #include "core/files/base_dirs.h"
 #include "core/support/result.h"
-#include "shell/gtk/support/gobject_ptr.h"
+#include "glib_owners/owners.h"
 #include "shell/gtk/support/toolkit.h"
 
 namespace vellumo::shell::gtk {
 
 struct NetworkSession {
-  GObjectPtr<EngineSession> session;
+  glib::GObjectPtr<EngineSession> session;
   // Set when website data is kept in memory for this run only, saying why.
   std::optional<std::string> in_memory_because = std::nullopt;
 };

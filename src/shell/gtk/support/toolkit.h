@@ -14,9 +14,12 @@
 #define VELLUMO_GTK3 1
 #endif
 
-#include "shell/gtk/support/gobject_ptr.h"
+#include "glib_owners/owners.h"
 
 namespace vellumo::shell::gtk {
+
+// The engine's list of its features: counted, but never shared here, so it has one owner.
+using FeatureListPtr = glib::Unique<WebKitFeatureList, webkit_feature_list_unref>;
 
 // What the engine keeps website data, downloads and processes in: a network session in WebKitGTK
 // 6.0, a web context of its own in 4.1 (there the default context cannot take other folders).

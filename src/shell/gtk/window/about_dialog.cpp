@@ -4,10 +4,11 @@
 
 namespace vellumo::shell::gtk {
 
-void present_about(GtkApplication* app, const ShellConfig& config, GObjectPtr<GtkWindow>& dialog) {
+void present_about(GtkApplication* app, const ShellConfig& config,
+                   glib::GObjectPtr<GtkWindow>& dialog) {
   if (!dialog) {
     GtkWidget* about = gtk_about_dialog_new();
-    dialog = GObjectPtr<GtkWindow>::ref(GTK_WINDOW(about));
+    dialog = glib::GObjectPtr<GtkWindow>::ref(GTK_WINDOW(about));
     GtkAboutDialog* d = GTK_ABOUT_DIALOG(about);
     gtk_about_dialog_set_program_name(d, config.product_name.c_str());
     gtk_about_dialog_set_version(d, config.version.c_str());
@@ -15,12 +16,12 @@ void present_about(GtkApplication* app, const ShellConfig& config, GObjectPtr<Gt
     if (icon.width > 0 && icon.rgba.size() == std::size_t{icon.width} * icon.height * 4) {
       g_autoptr(GBytes) pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
 #ifdef VELLUMO_GTK4
-      auto logo = GObjectPtr<GdkTexture>::adopt(
+      auto logo = glib::GObjectPtr<GdkTexture>::adopt(
           gdk_memory_texture_new(static_cast<int>(icon.width), static_cast<int>(icon.height),
                                  GDK_MEMORY_R8G8B8A8, pixels, std::size_t{icon.width} * 4));
       gtk_about_dialog_set_logo(d, GDK_PAINTABLE(logo.get()));
 #else
-      auto logo = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+      auto logo = glib::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
           pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
           static_cast<int>(icon.height), static_cast<int>(icon.width) * 4));
       gtk_about_dialog_set_logo(d, logo.get());

@@ -11,8 +11,8 @@ constexpr guint32 kFindOptions =
 }  // namespace
 
 FindBar::FindBar(WebKitWebView* view)
-    : view_(GObjectPtr<WebKitWebView>::ref(view)),
-      bar_(GObjectPtr<GtkSearchBar>::ref(GTK_SEARCH_BAR(gtk_search_bar_new()))) {
+    : view_(glib::GObjectPtr<WebKitWebView>::ref(view)),
+      bar_(glib::GObjectPtr<GtkSearchBar>::ref(GTK_SEARCH_BAR(gtk_search_bar_new()))) {
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   entry_ = gtk_search_entry_new();
   gtk_widget_set_size_request(entry_, 280, -1);
@@ -170,10 +170,9 @@ void FindBar::on_mode_changed(GObject*, GParamSpec*, gpointer self) {
 #endif
   webkit_find_controller_search_finish(webkit_web_view_get_find_controller(bar->view_.get()));
   // After the bar has finished closing, which otherwise hands the focus on by itself.
-  bar->refocus_ = SourceId(g_idle_add(
+  bar->refocus_ = glib::Source(g_idle_add(
       [](gpointer self) -> gboolean {
         auto* bar = static_cast<FindBar*>(self);
-        bar->refocus_.release();
         gtk_widget_grab_focus(GTK_WIDGET(bar->view_.get()));
         return G_SOURCE_REMOVE;
       },

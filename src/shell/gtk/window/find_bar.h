@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/browser/find_status.h"
-#include "shell/gtk/support/gobject_ptr.h"
+#include "glib_owners/owners.h"
 #include "shell/gtk/support/toolkit.h"
 
 namespace vellumo::shell::gtk {
@@ -43,14 +43,14 @@ class FindBar {
                                GdkModifierType state, gpointer self);
   void show_status(browser::FindStatus status);
 
-  GObjectPtr<WebKitWebView> view_;
-  GObjectPtr<GtkSearchBar> bar_;
+  glib::GObjectPtr<WebKitWebView> view_;
+  glib::GObjectPtr<GtkSearchBar> bar_;
   GtkWidget* entry_ = nullptr;  // owned by the bar
   GtkWidget* label_ = nullptr;  // owned by the bar
   browser::FindStatus status_;
-  SourceId refocus_;  // gives the page the keyboard back once the bar has closed
+  glib::Source refocus_;  // gives the page the keyboard back once the bar has closed
   // Last: disconnected before anything above goes.
-  std::vector<SignalConnection> signals_;
+  std::vector<glib::SignalConnection> signals_;
 };
 
 }  // namespace vellumo::shell::gtk

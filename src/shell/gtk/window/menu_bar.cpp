@@ -186,7 +186,7 @@ GCallback callback_of(ItemKind kind) {
 
 void add_action(GtkApplication* app, InstalledMenuBar& out, const char* name,
                 const GVariantType* parameter, GCallback callback, gpointer data, bool enabled) {
-  auto action = GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(name, parameter));
+  auto action = glib::GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(name, parameter));
   g_simple_action_set_enabled(action.get(), enabled);
   if (callback != nullptr)
     out.signals.emplace_back(action.get(), "activate", callback, data);
@@ -275,7 +275,7 @@ Result<menu::MenuBar> GtkMenuSystem::menu_bar(std::vector<menu::Submenu> submenu
 Result<std::unique_ptr<InstalledMenuBar>> install_menu_bar(AppCore& core, GtkApplication* app,
                                                            const menu::MenuBar& bar) {
   auto out = std::make_unique<InstalledMenuBar>();
-  out->model = GObjectPtr<GMenu>::adopt(g_menu_new());
+  out->model = glib::GObjectPtr<GMenu>::adopt(g_menu_new());
 
   // The product's ids travel as the action's parameter, so any text is an id and none needs to
   // be a valid action name.
@@ -289,16 +289,16 @@ Result<std::unique_ptr<InstalledMenuBar>> install_menu_bar(AppCore& core, GtkApp
   // The entries whose key the menu only shows.
   std::vector<std::string> shown_only;
   for (const auto& submenu : bar.submenus) {
-    auto model = GObjectPtr<GMenu>::adopt(g_menu_new());
+    auto model = glib::GObjectPtr<GMenu>::adopt(g_menu_new());
     // A separator in GTK's menus is the border between two sections.
-    auto section = GObjectPtr<GMenu>::adopt(g_menu_new());
+    auto section = glib::GObjectPtr<GMenu>::adopt(g_menu_new());
     for (const auto& item : submenu.items) {
       if (item.kind == ItemKind::Separator) {
         g_menu_append_section(model.get(), nullptr, G_MENU_MODEL(section.get()));
-        section = GObjectPtr<GMenu>::adopt(g_menu_new());
+        section = glib::GObjectPtr<GMenu>::adopt(g_menu_new());
         continue;
       }
-      auto entry = GObjectPtr<GMenuItem>::adopt(
+      auto entry = glib::GObjectPtr<GMenuItem>::adopt(
           g_menu_item_new(item.label ? item.label->c_str() : "", nullptr));
       std::string detailed;
       std::string action;
@@ -339,7 +339,7 @@ Result<std::unique_ptr<InstalledMenuBar>> install_menu_bar(AppCore& core, GtkApp
       g_menu_append_item(section.get(), entry.get());
     }
     g_menu_append_section(model.get(), nullptr, G_MENU_MODEL(section.get()));
-    auto top = GObjectPtr<GMenuItem>::adopt(
+    auto top = glib::GObjectPtr<GMenuItem>::adopt(
         g_menu_item_new_submenu(submenu.label.c_str(), G_MENU_MODEL(model.get())));
     if (!submenu.enabled)
       g_menu_item_set_attribute(top.get(), "submenu-action", "s",

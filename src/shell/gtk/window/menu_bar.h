@@ -11,7 +11,7 @@
 
 #include "core/menu/accelerator.h"
 #include "core/menu/menu_model.h"
-#include "shell/gtk/support/gobject_ptr.h"
+#include "glib_owners/owners.h"
 #include "shell/gtk/support/toolkit.h"
 #include "shell/gtk/window/key_bindings.h"
 #include "shell/menu.h"
@@ -43,10 +43,10 @@ class GtkMenuSystem final : public MenuSystem {
 // The menu bar installed on the application, with its actions and their signal connections; they
 // go when this does.
 struct InstalledMenuBar {
-  GObjectPtr<GMenu> model;
+  glib::GObjectPtr<GMenu> model;
   // The entries' keys that the page sees first, for every window's own.
   std::vector<KeyBinding> page_first_keys;
-  std::vector<SignalConnection> signals;
+  std::vector<glib::SignalConnection> signals;
 };
 
 // Sets the menu bar of `app` (shown in every application window) and its accelerators. Command

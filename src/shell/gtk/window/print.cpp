@@ -49,7 +49,7 @@ void on_dialog_response(GtkDialog* dialog, int response, gpointer data) {
   }
   auto* unix_dialog = GTK_PRINT_UNIX_DIALOG(dialog);
   auto settings =
-      GObjectPtr<GtkPrintSettings>::adopt(gtk_print_unix_dialog_get_settings(unix_dialog));
+      glib::GObjectPtr<GtkPrintSettings>::adopt(gtk_print_unix_dialog_get_settings(unix_dialog));
   // The engine looks the printer up by the name in the settings.
   if (GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(unix_dialog))
     gtk_print_settings_set_printer(settings.get(), gtk_printer_get_name(printer));
@@ -78,9 +78,9 @@ void request_print(WindowRecord& r, WebKitPrintOperation* operation) {
     return;
   auto request = std::make_unique<PrintRequest>();
   request->record = &r;
-  request->operation = GObjectPtr<WebKitPrintOperation>::ref(operation);
+  request->operation = glib::GObjectPtr<WebKitPrintOperation>::ref(operation);
   GtkWidget* dialog = gtk_print_unix_dialog_new("Drucken", r.window.get());
-  request->dialog = GObjectPtr<GtkWindow>::ref(GTK_WINDOW(dialog));
+  request->dialog = glib::GObjectPtr<GtkWindow>::ref(GTK_WINDOW(dialog));
   auto* unix_dialog = GTK_PRINT_UNIX_DIALOG(dialog);
   gtk_print_unix_dialog_set_embed_page_setup(unix_dialog, TRUE);
   // The engine renders the pages itself: "Print to File" offers PDF, and the dialog offers what
@@ -108,7 +108,7 @@ void end_print_without_page(WindowRecord& r) {
 
 void print_page(WindowRecord& r) {
   auto operation =
-      GObjectPtr<WebKitPrintOperation>::adopt(webkit_print_operation_new(r.view.get()));
+      glib::GObjectPtr<WebKitPrintOperation>::adopt(webkit_print_operation_new(r.view.get()));
   request_print(r, operation.get());
 }
 

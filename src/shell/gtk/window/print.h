@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "shell/gtk/support/gobject_ptr.h"
+#include "glib_owners/owners.h"
 #include "shell/gtk/support/toolkit.h"
 
 namespace vellumo::shell::gtk {
@@ -22,9 +22,9 @@ struct WindowRecord;
 // has finished.
 struct PrintRequest {
   WindowRecord* record = nullptr;
-  GObjectPtr<WebKitPrintOperation> operation;
-  GObjectPtr<GtkWindow> dialog;
-  std::vector<SignalConnection> signals;
+  glib::GObjectPtr<WebKitPrintOperation> operation;
+  glib::GObjectPtr<GtkWindow> dialog;
+  std::vector<glib::SignalConnection> signals;
   bool printing = false;  // the dialog was answered and the engine prints
   ~PrintRequest();
 };

@@ -21,7 +21,7 @@ SpareView::SpareView(AppCore& core) : core_(core) {
   wanted_ = setting == nullptr || std::string_view(setting) != "off";
   if (!wanted_)
     return;
-  monitor_ = GObjectPtr<GMemoryMonitor>::adopt(g_memory_monitor_dup_default());
+  monitor_ = glib::GObjectPtr<GMemoryMonitor>::adopt(g_memory_monitor_dup_default());
   if (monitor_)
     signals_.emplace_back(monitor_.get(), "low-memory-warning", G_CALLBACK(on_low_memory), this);
 }
@@ -29,13 +29,13 @@ SpareView::SpareView(AppCore& core) : core_(core) {
 void SpareView::page_loaded() {
   if (!wanted_ || ready_ || making_ || Clock::now() < held_off_until_)
     return;
-  making_ = SourceId(g_idle_add_full(G_PRIORITY_LOW, on_idle, this, nullptr));
+  making_ = glib::Source(g_idle_add_full(G_PRIORITY_LOW, on_idle, this, nullptr));
 }
 
 void SpareView::make_now() {
   if (!wanted_ || ready_)
     return;
-  making_ = SourceId();
+  making_ = glib::Source();
   MadeView made = make_web_view(core_, false);
   // Script in the empty initial document makes the engine launch the view's web content process
   // now; a later load of the real page goes to that process and adds the page as the first entry
@@ -47,7 +47,7 @@ void SpareView::make_now() {
 
 gboolean SpareView::on_idle(gpointer data) {
   auto* self = static_cast<SpareView*>(data);
-  self->making_.release();
+  self->making_.reset();
   self->make_now();
   return G_SOURCE_REMOVE;
 }
@@ -63,14 +63,14 @@ std::optional<MadeView> SpareView::take(bool devtools) {
 void SpareView::on_low_memory(GMemoryMonitor*, GMemoryMonitorWarningLevel, gpointer data) {
   auto* self = static_cast<SpareView*>(data);
   self->held_off_until_ = Clock::now() + kHoldOffAfterLowMemory;
-  self->making_ = SourceId();
+  self->making_ = glib::Source();
   // Its web content process ends with the view's last reference.
   self->ready_.reset();
 }
 
 void SpareView::close() {
   wanted_ = false;
-  making_ = SourceId();
+  making_ = glib::Source();
   ready_.reset();
   signals_.clear();
 }

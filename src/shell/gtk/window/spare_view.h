@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "shell/gtk/support/gobject_ptr.h"
+#include "glib_owners/owners.h"
 #include "shell/gtk/window/web_view_factory.h"
 
 namespace vellumo::shell::gtk {
@@ -50,11 +50,11 @@ class SpareView {
   AppCore& core_;
   bool wanted_ = true;
   std::optional<MadeView> ready_;
-  SourceId making_;
+  glib::Source making_;
   // After a warning of low memory no spare is made before this time.
   Clock::time_point held_off_until_{};
-  GObjectPtr<GMemoryMonitor> monitor_;
-  std::vector<SignalConnection> signals_;
+  glib::GObjectPtr<GMemoryMonitor> monitor_;
+  std::vector<glib::SignalConnection> signals_;
 };
 
 }  // namespace vellumo::shell::gtk

@@ -3,7 +3,7 @@
 namespace vellumo::shell::gtk {
 
 NoticeLayer::NoticeLayer(GtkWidget* view)
-    : overlay_(GObjectPtr<GtkOverlay>::ref(GTK_OVERLAY(gtk_overlay_new()))) {
+    : overlay_(glib::GObjectPtr<GtkOverlay>::ref(GTK_OVERLAY(gtk_overlay_new()))) {
   tk::set_child(GTK_WIDGET(overlay_.get()), view);
 }
 
@@ -34,7 +34,7 @@ void NoticeLayer::show(ViewNotice notice) {
   tk::overlay_add(overlay_.get(), sheet);
   notice_ = sheet;
   action_ = std::move(notice.on_action);
-  clicked_ = SignalConnection(button, "clicked", G_CALLBACK(on_clicked), this);
+  clicked_ = glib::SignalConnection(button, "clicked", G_CALLBACK(on_clicked), this);
   gtk_widget_grab_focus(button);
 }
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "shell/gtk/support/gobject_ptr.h"
+#include "glib_owners/owners.h"
 #include "shell/gtk/support/toolkit.h"
 #include "shell/types.h"
 
@@ -30,10 +30,10 @@ class NoticeLayer {
  private:
   static void on_clicked(GtkButton* button, gpointer self);
 
-  GObjectPtr<GtkOverlay> overlay_;
+  glib::GObjectPtr<GtkOverlay> overlay_;
   GtkWidget* notice_ = nullptr;  // owned by the overlay while it shows
   std::function<void()> action_;
-  SignalConnection clicked_;
+  glib::SignalConnection clicked_;
 };
 
 }  // namespace vellumo::shell::gtk

@@ -8,7 +8,8 @@ namespace vellumo::shell::gtk {
 MadeView make_web_view(AppCore& core, bool devtools) {
   MadeView made;
   made.devtools = devtools;
-  GObjectPtr<WebKitSettings> settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  glib::GObjectPtr<WebKitSettings> settings =
+      glib::GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   webkit_settings_set_enable_developer_extras(settings.get(), devtools);
   if (core.rendering().settings.never_accelerate_views) {
     webkit_settings_set_hardware_acceleration_policy(settings.get(),
@@ -19,7 +20,8 @@ MadeView make_web_view(AppCore& core, bool devtools) {
     webkit_settings_set_enable_mock_capture_devices(settings.get(), TRUE);
   }
 
-  made.content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  made.content =
+      glib::GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   made.frames_enabled = install_frame_listener(settings.get(), made.content.get());
 
   // Never "related-view": every window keeps a web content process of its own. A related view
@@ -27,7 +29,7 @@ MadeView make_web_view(AppCore& core, bool devtools) {
   // 40 MiB, but then a crash of that process takes every window's page down, the main window's
   // too (bench/startup/windows_bench measures both). Cookies and storage are shared either way,
   // through the one network session.
-  made.view = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(
+  made.view = glib::GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings.get(), tk::kViewSessionProperty,
                    core.network_session(), "user-content-manager", made.content.get(), nullptr))));
   return made;

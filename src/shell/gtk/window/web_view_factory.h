@@ -3,7 +3,7 @@
 // next window, come from here, so that a view taken from the spare has every setting a view made
 // for its window would have. Main thread only.
 
-#include "shell/gtk/support/gobject_ptr.h"
+#include "glib_owners/owners.h"
 #include "shell/gtk/support/toolkit.h"
 
 namespace vellumo::shell::gtk {
@@ -11,8 +11,8 @@ namespace vellumo::shell::gtk {
 class AppCore;
 
 struct MadeView {
-  GObjectPtr<WebKitWebView> view;  // a reference of its own: the widget is not floating
-  GObjectPtr<WebKitUserContentManager> content;
+  glib::GObjectPtr<WebKitWebView> view;  // a reference of its own: the widget is not floating
+  glib::GObjectPtr<WebKitUserContentManager> content;
   // The engine has the navigation API, and the page's frame listener is installed.
   bool frames_enabled = false;
   bool devtools = false;

@@ -27,7 +27,7 @@ void replaced(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PendingReplacement> pending(static_cast<PendingReplacement*>(data));
   g_autoptr(GError) error = nullptr;
   // The function's value is of no use; only whether it ran.
-  GObjectPtr<JSCValue> value = GObjectPtr<JSCValue>::adopt(
+  glib::GObjectPtr<JSCValue> value = glib::GObjectPtr<JSCValue>::adopt(
       webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
   if (error == nullptr)
     return;
@@ -79,10 +79,10 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_widget), TRUE);
   if (const InstalledMenuBar* menu = core.menu_bar())
     add_page_first_keys(*menu, GTK_WINDOW(window_widget));
-  r->window = GObjectPtr<GtkWindow>::ref(GTK_WINDOW(window_widget));
+  r->window = glib::GObjectPtr<GtkWindow>::ref(GTK_WINDOW(window_widget));
   r->notices = std::make_unique<NoticeLayer>(view_widget);
   r->downloads = std::make_unique<DownloadStripLayer>(GTK_OVERLAY(r->notices->widget()));
-  r->view = GObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(view_widget));
+  r->view = glib::GObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(view_widget));
   r->find_bar = std::make_unique<FindBar>(r->view.get());
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_vexpand(r->notices->widget(), TRUE);

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/browser/user_activation.h"
+#include "glib_owners/owners.h"
 #include "shell/app.h"
 #include "shell/gtk/downloads/download_strip.h"
 #include "shell/gtk/navigation/frame_reports.h"
-#include "shell/gtk/support/gobject_ptr.h"
 #include "shell/gtk/support/toolkit.h"
 #include "shell/gtk/window/find_bar.h"
 #include "shell/gtk/window/print.h"
@@ -26,8 +26,8 @@ struct WindowRecord {
   std::uint64_t id = 0;
   std::string label;
   WindowSpec spec;  // hooks and the settings the window was built with
-  GObjectPtr<GtkWindow> window;
-  GObjectPtr<WebKitWebView> view;
+  glib::GObjectPtr<GtkWindow> window;
+  glib::GObjectPtr<WebKitWebView> view;
   std::unique_ptr<NoticeLayer> notices;           // below the find bar, holding the web view
   std::unique_ptr<DownloadStripLayer> downloads;  // over the lower edge of the web view
   std::unique_ptr<FindBar> find_bar;              // above the page, hidden until opened
@@ -44,7 +44,7 @@ struct WindowRecord {
   std::string committed_url;
   // The URL the program itself last asked this view to load, until the engine asks about it.
   std::optional<std::string> program_navigation;
-  std::vector<SignalConnection> signals;
+  std::vector<glib::SignalConnection> signals;
   // The page's reports of which frame its navigations move, and decisions waiting for one.
   FrameReports frames;
   // The print dialog or the print under way; at most one per window.

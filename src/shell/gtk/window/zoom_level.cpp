@@ -11,7 +11,7 @@
 #include "core/files/base_dirs.h"
 #include "core/files/owner_only.h"
 #include "core/files/paths.h"
-#include "shell/gtk/support/gobject_ptr.h"
+#include "glib_owners/owners.h"
 
 namespace vellumo::shell::gtk {
 namespace {
@@ -35,7 +35,7 @@ struct ZoomLevel::Writer {
       return;
     }
     self->busy = true;
-    auto file = GObjectPtr<GFile>::adopt(g_file_new_for_path(self->file.c_str()));
+    auto file = glib::GObjectPtr<GFile>::adopt(g_file_new_for_path(self->file.c_str()));
     // The write takes a reference of its own.
     g_autoptr(GBytes) bytes = g_bytes_new(text.data(), text.size());
     g_file_replace_contents_bytes_async(file.get(), bytes, nullptr, FALSE,
