@@ -134,6 +134,26 @@ inline void overlay_remove(GtkOverlay* overlay, GtkWidget* child) {
 #endif
 }
 
+// Lets every press and every move of the pointer over `child`, an overlay's child, through to what
+// lies below it, as if it were not there.
+inline void overlay_pass_through(GtkOverlay* overlay, GtkWidget* child) {
+#ifdef VELLUMO_GTK4
+  (void)overlay;
+  gtk_widget_set_can_target(child, FALSE);
+#else
+  gtk_overlay_set_overlay_pass_through(overlay, child, TRUE);
+#endif
+}
+
+// Whether Tab and the toolkit's own focus moves may give `widget` the keyboard focus.
+inline void set_focusable(GtkWidget* widget, bool focusable) {
+#ifdef VELLUMO_GTK4
+  gtk_widget_set_focusable(widget, focusable ? TRUE : FALSE);
+#else
+  gtk_widget_set_can_focus(widget, focusable ? TRUE : FALSE);
+#endif
+}
+
 inline void add_class(GtkWidget* widget, const char* name) {
 #ifdef VELLUMO_GTK4
   gtk_widget_add_css_class(widget, name);
