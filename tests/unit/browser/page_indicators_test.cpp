@@ -35,8 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"EndedShowsNothing", false, 0.6, "https://app.example/dashboard", std::nullopt},
         LineCase{"FailedAtHalfShowsNothing", false, 0.5, "https://app.example/", std::nullopt},
         LineCase{"OfflinePage", true, 0.3, "vellumo://localhost/error.html", std::nullopt},
-        LineCase{"OfflinePageUpperCase", true, 0.3, "VELLUMO://localhost/error.html",
-                 std::nullopt},
+        LineCase{"OfflinePageUpperCase", true, 0.3, "VELLUMO://localhost/error.html", std::nullopt},
         LineCase{"EmptyPage", true, 0.3, "about:blank", std::nullopt},
         LineCase{"NoAddressYet", true, 0.3, "", std::nullopt}),
     [](const auto& info) { return info.param.name; });
@@ -68,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"GermanLettersDecoded", "https://app.example/Gr%C3%B6%C3%9Fe",
                  "https://app.example/Gr\u00f6\u00dfe"},
         LinkCase{"LowerCaseHexDecoded", "https://app.example/%c3%a4", "https://app.example/\u00e4"},
-        LinkCase{"CombiningMarkDecoded", "https://app.example/a%CC%88", "https://app.example/a\u0308"},
+        LinkCase{"CombiningMarkDecoded", "https://app.example/a%CC%88",
+                 "https://app.example/a\u0308"},
         LinkCase{"EncodedAsciiStaysEncoded", "https://app.example/a%2Fb%20c%3F",
                  "https://app.example/a%2Fb%20c%3F"},
         LinkCase{"NoBreakSpaceStaysEncoded", "https://app.example/a%C2%A0b",
@@ -133,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, ZoomPercent,
                                            PercentCase{"FourThirds", 4.0 / 3.0, "133\u202F%"},
                                            PercentCase{"Smallest", 0.3, "30\u202F%"},
                                            PercentCase{"Largest", 3.0, "300\u202F%"},
-                                           PercentCase{"ReadBackFromTheFile", 1.1999, "120\u202F%"}),
+                                           PercentCase{"ReadBackFromTheFile", 1.1999,
+                                                       "120\u202F%"}),
                          [](const auto& info) { return info.param.name; });
 
 // Every step says a different text: two steps that read alike would look like no change.

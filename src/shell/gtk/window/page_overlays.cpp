@@ -129,10 +129,9 @@ void PageOverlays::zoom_level_changed(double level) {
 void PageOverlays::update_load_line() {
   WebKitWebView* view = view_.get();
   const char* uri = webkit_web_view_get_uri(view);
-  std::optional<double> fraction =
-      browser::load_line_fraction(webkit_web_view_is_loading(view) != FALSE,
-                                  webkit_web_view_get_estimated_load_progress(view),
-                                  uri != nullptr ? uri : "");
+  std::optional<double> fraction = browser::load_line_fraction(
+      webkit_web_view_is_loading(view) != FALSE, webkit_web_view_get_estimated_load_progress(view),
+      uri != nullptr ? uri : "");
   if (fraction)
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(line_.get()), *fraction);
   gtk_widget_set_visible(line_.get(), fraction.has_value());
