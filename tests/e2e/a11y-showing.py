@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-# Prints what of one application is on screen now, as a screen reader finds it: every object in
-# the showing state, outside the web page's own tree, one a line: role, name, own text and the
-# object's box in its window's coordinates (x, y, width, height), separated by tabs. An object
-# that is not showing is left out with everything below it.
+# Prints what of one application is on screen now, as a screen reader finds it: every visible
+# object below visible parents, outside the web page's own tree, one a line: role, name, own text
+# and the object's box in its window's coordinates (x, y, width, height; -1 where the toolkit
+# gives none), separated by tabs. An object that is not visible is left out with everything below
+# it.
 # Usage: a11y-showing.py APPLICATION-NAME
 import sys
 
@@ -25,9 +26,10 @@ def own_text(node):
 
 
 def box(node):
+    # A toolkit may offer no box for an object, or fail to give one: -1 for each then.
     try:
         extents = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
-    except NotImplementedError:
+    except Exception:
         return (-1, -1, -1, -1)
     return (extents.x, extents.y, extents.width, extents.height)
 
@@ -36,7 +38,9 @@ def walk(node, depth, out):
     if node is None or depth > MAX_DEPTH:
         return
     try:
-        if not node.getState().contains(pyatspi.STATE_SHOWING):
+        # GTK 4.8 says "visible" but never "showing" below the window, and leaves hidden widgets
+        # out; GTK 3 says neither for a hidden widget. Below a visible parent, visible is shown.
+        if not node.getState().contains(pyatspi.STATE_VISIBLE):
             return
         role = node.getRoleName()
         fields = [role, one_line(node.name or ""), one_line(own_text(node))]

@@ -15,6 +15,13 @@ constexpr guint kBubbleMilliseconds = 2500;
 // the origin at the start and the page at the end both stay in sight.
 constexpr int kLinkWidthChars = 80;
 
+// The theme lets the progress overlap the trough's border by a pixel at either end; without a
+// border (the on-screen style) that makes its width negative, which GTK 4 warns about on every
+// layout.
+constexpr const char* kLineClass = "vellumo-load-line";
+constexpr const char* kLineStyle =
+    "progressbar.vellumo-load-line > trough > progress { margin: 0; }";
+
 template <class F>
 GCallback cb(F* f) {
   return reinterpret_cast<GCallback>(f);
@@ -24,7 +31,8 @@ GCallback cb(F* f) {
 
 PageOverlays::PageOverlays(GtkOverlay* overlay, WebKitWebView* view, GtkWidget* lower_strip,
                            std::function<void()> reset_zoom)
-    : overlay_(GObjectPtr<GtkOverlay>::ref(overlay)),
+    : style_(tk::css_provider(kLineStyle)),
+      overlay_(GObjectPtr<GtkOverlay>::ref(overlay)),
       view_(GObjectPtr<WebKitWebView>::ref(view)),
       lower_strip_(GObjectPtr<GtkWidget>::ref(lower_strip)),
       reset_zoom_(std::move(reset_zoom)) {
@@ -32,6 +40,8 @@ PageOverlays::PageOverlays(GtkOverlay* overlay, WebKitWebView* view, GtkWidget* 
   line_ = GObjectPtr<GtkWidget>::ref(gtk_progress_bar_new());
   GtkWidget* line = line_.get();
   tk::add_class(line, "osd");
+  tk::add_class(line, kLineClass);
+  tk::add_display_style(style_.get());
   gtk_widget_set_halign(line, GTK_ALIGN_FILL);
   gtk_widget_set_valign(line, GTK_ALIGN_START);
   tk::set_accessible_name(line, "Seite wird geladen");
@@ -114,6 +124,7 @@ PageOverlays::PageOverlays(GtkOverlay* overlay, WebKitWebView* view, GtkWidget* 
 
 PageOverlays::~PageOverlays() {
   signals_.clear();
+  tk::remove_display_style(style_.get());
 }
 
 void PageOverlays::zoom_requested(double before, double after, browser::ZoomChange change) {

@@ -55,6 +55,7 @@ class PageOverlays {
   void show_bubble(double level);
   void pointer_in_bubble(bool inside);
 
+  GObjectPtr<GtkCssProvider> style_;  // over the theme while this window's line exists
   GObjectPtr<GtkOverlay> overlay_;
   GObjectPtr<WebKitWebView> view_;
   GObjectPtr<GtkWidget> lower_strip_;
