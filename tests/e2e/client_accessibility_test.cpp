@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "accessibility_bus.h"
 #include "client_fixture.h"
 #include "harness/deadline.h"
 
@@ -32,9 +33,6 @@ namespace {
 
 constexpr std::string_view kToolkit = VELLUMO_E2E_TOOLKIT;
 static_assert(kToolkit == "gtk3" || kToolkit == "gtk4");
-
-// Debian's python3, which has python3-pyatspi, whatever python a developer's PATH prefers.
-constexpr const char* kPython = "/usr/bin/python3";
 
 // On GTK 3 the page's objects are in the tree by the first walk after the page shows; this is many
 // times that, and what a GTK 4 build waits before it calls the page missing.
@@ -235,38 +233,7 @@ class AccessibilityTest : public ClientTest {
     options.extra_env.push_back("NO_AT_BRIDGE");
   }
 
-  // Starts the session's accessibility bus; its address, as a desktop session would publish it.
-  Result<std::string> start_accessibility_bus() {
-    auto launcher = session_->launch("at-spi-bus-launcher",
-                                     {"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"});
-    if (!launcher) {
-      return fail(launcher.error());
-    }
-    std::string address;
-    std::string last;
-    poll_until(
-        [&] {
-          auto reply =
-              session_->run({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
-                             "/org/a11y/bus", "org.a11y.Bus.GetAddress"});
-          if (!reply || !reply->status.exited_with(0)) {
-            last = reply ? reply->err : reply.error().message;
-            return false;
-          }
-          const auto open = reply->out.find("string \"");
-          const auto close = reply->out.rfind('"');
-          if (open == std::string::npos || close <= open + 8) {
-            return false;
-          }
-          address = reply->out.substr(open + 8, close - open - 8);
-          return true;
-        },
-        std::chrono::seconds(10), std::chrono::milliseconds(100));
-    if (address.empty()) {
-      return fail("no accessibility bus: " + last);
-    }
-    return address;
-  }
+  Result<std::string> start_accessibility_bus() { return e2e::start_accessibility_bus(*session_); }
 
   enum class Listen { kNothing, kFocus };
 

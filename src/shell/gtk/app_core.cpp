@@ -185,8 +185,11 @@ void AppCore::set_zoom_level(double level) {
   if (!zoom_)
     return;
   zoom_->set(level);
-  for (WindowRecord* r : windows_.live())
+  for (WindowRecord* r : windows_.live()) {
     webkit_web_view_set_zoom_level(r->view.get(), level);
+    if (r->overlays)
+      r->overlays->zoom_level_changed(level);
+  }
 }
 
 WindowRecord* AppCore::find(WebKitWebView* view) const {

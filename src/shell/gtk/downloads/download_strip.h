@@ -26,6 +26,8 @@ class DownloadStripLayer {
   // Shows `strip` in place of what shows; a row keeps its widgets while its id and state stay, so
   // that a button under the pointer survives a progress step of another download.
   void show(DownloadStrip strip);
+  // The strip's own widget, on the overlay; hidden while no download shows.
+  GtkWidget* widget() const { return revealer_.get(); }
 
  private:
   struct Row {

@@ -218,6 +218,7 @@ void end_engine_signals(WindowRecord& record) {
   webkit_web_view_stop_loading(record.view.get());
   drop_held_decisions(record);
   record.print.reset();
+  record.overlays.reset();
   record.current.reset();
 }
 

@@ -137,6 +137,59 @@ inline void overlay_remove(GtkOverlay* overlay, GtkWidget* child) {
 #endif
 }
 
+// Lets every press and every move of the pointer over `child`, an overlay's child, through to what
+// lies below it, as if it were not there.
+inline void overlay_pass_through(GtkOverlay* overlay, GtkWidget* child) {
+#ifdef VELLUMO_GTK4
+  (void)overlay;
+  gtk_widget_set_can_target(child, FALSE);
+#else
+  gtk_overlay_set_overlay_pass_through(overlay, child, TRUE);
+#endif
+}
+
+// Whether Tab and the toolkit's own focus moves may give `widget` the keyboard focus.
+inline void set_focusable(GtkWidget* widget, bool focusable) {
+#ifdef VELLUMO_GTK4
+  gtk_widget_set_focusable(widget, focusable ? TRUE : FALSE);
+#else
+  gtk_widget_set_can_focus(widget, focusable ? TRUE : FALSE);
+#endif
+}
+
+// A style sheet of the program's own, from `css`.
+inline glib::GObjectPtr<GtkCssProvider> css_provider(const char* css) {
+  auto provider = glib::GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+#ifdef VELLUMO_GTK4
+  gtk_css_provider_load_from_data(provider.get(), css, -1);
+#else
+  gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
+#endif
+  return provider;
+}
+
+// Puts `provider` over the theme for every widget of the default display, until removed.
+inline void add_display_style(GtkCssProvider* provider) {
+#ifdef VELLUMO_GTK4
+  gtk_style_context_add_provider_for_display(gdk_display_get_default(),
+                                             GTK_STYLE_PROVIDER(provider),
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+#else
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+#endif
+}
+
+inline void remove_display_style(GtkCssProvider* provider) {
+#ifdef VELLUMO_GTK4
+  gtk_style_context_remove_provider_for_display(gdk_display_get_default(),
+                                                GTK_STYLE_PROVIDER(provider));
+#else
+  gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(),
+                                               GTK_STYLE_PROVIDER(provider));
+#endif
+}
+
 inline void add_class(GtkWidget* widget, const char* name) {
 #ifdef VELLUMO_GTK4
   gtk_widget_add_css_class(widget, name);

@@ -55,7 +55,12 @@ void reload(WindowRecord& r, bool bypass_cache) {
 }
 
 void change_zoom(WindowRecord& r, browser::ZoomChange change) {
-  r.core->set_zoom_level(browser::changed_zoom(r.core->zoom_level(), change));
+  const double before = r.core->zoom_level();
+  const double after = browser::changed_zoom(before, change);
+  r.core->set_zoom_level(after);
+  // Every window takes the level; only the one the person zoomed in says so.
+  if (r.overlays)
+    r.overlays->zoom_requested(before, after, change);
 }
 
 // Buttons 8 and 9 are the mouse's back and forward buttons (X11 numbering, which GDK keeps).

@@ -1,5 +1,6 @@
 #include "shell/gtk/window/window_record.h"
 
+#include "core/browser/zoom_steps.h"
 #include "shell/gtk/app_core.h"
 #include "shell/gtk/navigation/engine_signals.h"
 #include "shell/gtk/navigation/inner_delegate.h"
@@ -84,6 +85,11 @@ Result<std::unique_ptr<WindowRecord>> make_window(AppCore& core, GtkApplication*
   r->downloads = std::make_unique<DownloadStripLayer>(GTK_OVERLAY(r->notices->widget()));
   r->view = glib::GObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(view_widget));
   r->find_bar = std::make_unique<FindBar>(r->view.get());
+  // Over the download strip, beneath any notice: a notice covers a page that is gone, and what
+  // the page did last is no longer of interest then.
+  r->overlays = std::make_unique<PageOverlays>(
+      GTK_OVERLAY(r->notices->widget()), r->view.get(), r->downloads->widget(),
+      [core = &core] { core->set_zoom_level(browser::kDefaultZoom); });
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_vexpand(r->notices->widget(), TRUE);
   tk::box_append(column, r->find_bar->widget());

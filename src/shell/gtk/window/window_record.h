@@ -14,6 +14,7 @@
 #include "shell/gtk/navigation/frame_reports.h"
 #include "shell/gtk/support/toolkit.h"
 #include "shell/gtk/window/find_bar.h"
+#include "shell/gtk/window/page_overlays.h"
 #include "shell/gtk/window/print.h"
 #include "shell/gtk/window/view_notice.h"
 
@@ -31,6 +32,9 @@ struct WindowRecord {
   std::unique_ptr<NoticeLayer> notices;           // below the find bar, holding the web view
   std::unique_ptr<DownloadStripLayer> downloads;  // over the lower edge of the web view
   std::unique_ptr<FindBar> find_bar;              // above the page, hidden until opened
+  // The loading line, the hovered link's target and the zoom bubble over the page; gone once
+  // the window has closed.
+  std::unique_ptr<PageOverlays> overlays;
   std::unique_ptr<NativeWebView> native;
   std::shared_ptr<NavigationDelegate> inner;    // the shell's own delegate, kept alive here
   std::shared_ptr<NavigationDelegate> current;  // the one the engine calls
