@@ -302,6 +302,20 @@ double mib(std::size_t kib) {
 // The run's process tree as last seen; the caller makes sure it is gone once the session ended.
 using Leftovers = std::set<pid_t>;
 
+// Takes the tree of `root` into `out` on the way out of a run, however it ends; declared after the
+// session, so it looks before the session ends the program.
+class TreeAtExit {
+ public:
+  TreeAtExit(pid_t root, Leftovers& out) : root_(root), out_(out) {}
+  TreeAtExit(const TreeAtExit&) = delete;
+  TreeAtExit& operator=(const TreeAtExit&) = delete;
+  ~TreeAtExit() { out_ = process_tree(root_, scan_processes()); }
+
+ private:
+  pid_t root_;
+  Leftovers& out_;
+};
+
 std::unique_ptr<Session> start_session(const std::string& name, const Setup& setup) {
   SessionOptions options;
   options.name = name;
@@ -355,6 +369,7 @@ bool run_main(demo::DemoService& service, const Program& program, const Setup& s
     return false;
   }
   const pid_t pid = (*process)->pid();
+  const TreeAtExit tree_at_exit(pid, leftovers);
   const auto loaded = wait_report(service, from, "GET", "dashboard", deadline.left(60s));
   if (!loaded) {
     std::fprintf(stderr, "%s: no dashboard load within 60 s; its standard error is in %s\n",
@@ -483,7 +498,6 @@ bool run_main(demo::DemoService& service, const Program& program, const Setup& s
     line += (i == 0 ? " " : ", ") + parts[i];
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
-  leftovers = process_tree(pid, scan_processes());
   return true;
 }
 
@@ -511,6 +525,7 @@ bool run_navigation(demo::DemoService& service, const Program& program, bool nav
     std::fprintf(stderr, "launch: %s\n", process.error().message.c_str());
     return false;
   }
+  const TreeAtExit tree_at_exit((*process)->pid(), leftovers);
   const auto done = wait_report(service, from, "POST", "moves", deadline.left(200s));
   const auto body = done ? report_body(service, done->next) : std::nullopt;
   const auto times = body ? parse_times(*body) : std::vector<double>{};
@@ -536,7 +551,6 @@ bool run_navigation(demo::DemoService& service, const Program& program, bool nav
   }
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
-  leftovers = process_tree((*process)->pid(), scan_processes());
   return true;
 }
 
@@ -587,9 +601,13 @@ std::optional<double> median_of(const Series& s, const std::string& scenario) {
   return median(it->second);
 }
 
-void print_ratio(const std::string& what, std::optional<double> a, std::optional<double> b) {
-  if (a && b)
-    std::printf("  %-66s %6.2f x\n", what.c_str(), *a / *b);
+void add_ratio(std::vector<std::string>& lines, const std::string& what, std::optional<double> a,
+               std::optional<double> b) {
+  if (!a || !b || std::isnan(*a) || std::isnan(*b))
+    return;
+  char text[160];
+  std::snprintf(text, sizeof text, "  %-66s %6.2f x", what.c_str(), *a / *b);
+  lines.push_back(text);
 }
 
 // A way to run a program for the navigation scenario.
@@ -686,29 +704,34 @@ int bench(int runs, std::uint16_t port, const Setup& setup, const std::vector<Pr
     if (p.kind == Kind::Bare)
       bare = &p;
   }
-  std::printf("\nratios (below 1.00: the client is faster)\n");
+  std::vector<std::string> ratios;
   for (const auto& p : programs) {
     if (p.kind != Kind::Client)
       continue;
     const Series& c = series[p.name];
     if (chromium != nullptr) {
       const Series& b = series[chromium->name];
-      print_ratio(p.name + " new window / Chromium new window", median_of(c, "window"),
-                  median_of(b, "window"));
-      print_ratio(p.name + " warm relaunch / Chromium cold start", median_of(c, "relaunch"),
-                  median_of(b, "cold"));
-      print_ratio(p.name + " cold start / Chromium cold start", median_of(c, "cold"),
-                  median_of(b, "cold"));
+      add_ratio(ratios, p.name + " new window / Chromium new window", median_of(c, "window"),
+                median_of(b, "window"));
+      add_ratio(ratios, p.name + " warm relaunch / Chromium cold start", median_of(c, "relaunch"),
+                median_of(b, "cold"));
+      add_ratio(ratios, p.name + " cold start / Chromium cold start", median_of(c, "cold"),
+                median_of(b, "cold"));
     }
     if (bare != nullptr && setup.wants("navigation")) {
       const Series& b = series[bare->name + ", API on"];
       for (std::size_t k = 0; k < std::size(kSpans); ++k) {
-        print_ratio(
+        add_ratio(
+            ratios,
             p.name + " navigation / " + bare->name + " API on, at " + std::to_string(kSpans[k].at),
             median(c.per_move_ms[k]), median(b.per_move_ms[k]));
       }
     }
   }
+  if (!ratios.empty())
+    std::printf("\nratios (below 1.00: the client is faster)\n");
+  for (const auto& line : ratios)
+    std::printf("%s\n", line.c_str());
   for (const auto& note : notes)
     std::printf("note: %s\n", note.c_str());
   return 0;
