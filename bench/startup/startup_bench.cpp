@@ -35,15 +35,12 @@
 #include <sys/types.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,113 +94,6 @@ struct Backend {
   std::string bare;
 };
 
-struct ProcessInfo {
-  pid_t ppid = 0;
-  pid_t pgrp = 0;
-  char state = 0;
-  std::string comm;
-};
-
-std::map<pid_t, ProcessInfo> scan_processes() {
-  std::map<pid_t, ProcessInfo> out;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string name = entry.path().filename().string();
-    pid_t pid = 0;
-    auto [end, parse_ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (parse_ec != std::errc() || end != name.data() + name.size())
-      continue;
-    // "pid (comm) state ppid pgrp ...": comm may hold spaces and parentheses.
-    const std::string stat = read_file(entry.path() / "stat");
-    const auto open = stat.find('(');
-    const auto close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open)
-      continue;
-    ProcessInfo info;
-    info.comm = stat.substr(open + 1, close - open - 1);
-    std::istringstream fields(stat.substr(close + 1));
-    if (fields >> info.state >> info.ppid >> info.pgrp)
-      out.emplace(pid, std::move(info));
-  }
-  return out;
-}
-
-// The program and every live process descended from it, plus whatever else runs in its process
-// group: the engine's sandboxed processes are grandchildren (under bubblewrap), and a helper that
-// left the group is still the program's.
-std::set<pid_t> process_tree(pid_t root, const std::map<pid_t, ProcessInfo>& processes) {
-  std::set<pid_t> tree;
-  if (processes.count(root) != 0)
-    tree.insert(root);
-  for (const auto& [pid, info] : processes) {
-    if (info.pgrp == root)
-      tree.insert(pid);
-  }
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const auto& [pid, info] : processes) {
-      if (tree.count(pid) == 0 && tree.count(info.ppid) != 0) {
-        tree.insert(pid);
-        grew = true;
-      }
-    }
-  }
-  for (auto it = tree.begin(); it != tree.end();) {
-    it = processes.at(*it).state == 'Z' ? tree.erase(it) : std::next(it);
-  }
-  return tree;
-}
-
-// comm is cut at 15 characters: "WebKitWebProces", "WebKitNetworkPr", "WebKitGPUProces".
-bool engine_process(const std::string& comm) {
-  return comm.rfind("WebKitWebProc", 0) == 0 || comm.rfind("WebKitNetwork", 0) == 0 ||
-         comm.rfind("WebKitGPUProc", 0) == 0;
-}
-
-// Live engine processes on the machine that are not in `tree`.
-std::size_t other_engine_processes(const std::set<pid_t>& tree) {
-  std::size_t n = 0;
-  for (const auto& [pid, info] : scan_processes()) {
-    if (info.state != 'Z' && engine_process(info.comm) && tree.count(pid) == 0)
-      ++n;
-  }
-  return n;
-}
-
-struct Memory {
-  std::size_t anonymous_kib = 0;
-  std::size_t pss_kib = 0;
-  std::size_t processes = 0;
-  std::size_t other_engine_processes = 0;  // seen before or after reading
-};
-
-Memory tree_memory(pid_t root) {
-  Memory memory;
-  const auto tree = process_tree(root, scan_processes());
-  memory.other_engine_processes = other_engine_processes(tree);
-  memory.processes = tree.size();
-  for (pid_t pid : tree) {
-    // A header line with the address range, then "Key:   value kB" lines.
-    std::istringstream rollup(read_file("/proc/" + std::to_string(pid) + "/smaps_rollup"));
-    std::string line;
-    while (std::getline(rollup, line)) {
-      std::istringstream fields(line);
-      std::string key;
-      std::size_t value = 0;
-      if (!(fields >> key >> value))
-        continue;
-      if (key == "Pss:")
-        memory.pss_kib += value;
-      else if (key == "Anonymous:")
-        memory.anonymous_kib += value;
-    }
-  }
-  // One that started while the figures were read counts as much as one that ran before.
-  memory.other_engine_processes = std::max(
-      memory.other_engine_processes, other_engine_processes(process_tree(root, scan_processes())));
-  return memory;
-}
-
 struct EngineProcesses {
   std::size_t web = 0;
   std::size_t sandboxed_web = 0;  // inside bubblewrap (their parent is bwrap)
@@ -243,8 +133,8 @@ std::optional<std::string> wrong_toolkit(pid_t pid, const Backend& backend) {
 
 struct Run {
   double seconds = 0;
-  Memory memory;
-  std::optional<Memory> with_attachments;
+  TreeMemory memory;
+  std::optional<TreeMemory> with_attachments;
   std::size_t web_processes = 0;
   std::size_t sandboxed_web_processes = 0;
   std::size_t web_processes_with_attachments = 0;
@@ -434,7 +324,7 @@ void print_run(int round, const std::string& label, const Run& run) {
   std::printf(", %zu of %zu web content processes sandboxed\n", run.sandboxed_web_processes,
               run.web_processes);
   if (run.with_attachments) {
-    const Memory& m = *run.with_attachments;
+    const TreeMemory& m = *run.with_attachments;
     std::printf("round %d %-12s with attachment windows: anonymous %.0f MiB, PSS ", round,
                 label.c_str(), mib(m.anonymous_kib));
     if (m.other_engine_processes == 0)

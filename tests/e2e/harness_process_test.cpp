@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,53 @@ TEST_F(ProcessTest, CommandThatHangsIsKilledAtItsDeadline) {
   auto result = run_command({"sleep", "60"}, {"PATH=/usr/bin:/bin"}, dir(), 300ms);
   EXPECT_FALSE(result);
   EXPECT_LT(Clock::now() - start, 5s);
+}
+
+// The benchmarks sum memory over this tree: a process it misses (the engine's sandboxed
+// grandchildren, a helper that left the group, an orphan still in it) is memory left uncounted, and
+// a zombie or a stranger would be counted wrongly.
+TEST_F(ProcessTest, TreeHoldsDescendantsAndGroupButNoZombieOrStranger) {
+  auto process = spawn_shell(
+      "sleep 300 & echo $! > child.pid; "
+      "setsid sleep 300 & echo $! > left-group.pid; "
+      "(sleep 300 & echo $! > orphan.pid); "
+      "true & echo $! > zombie.pid; "
+      "exec sleep 300");
+  ASSERT_TRUE(process) << process.error().message;
+  const auto pid_in = [&](const char* file) {
+    const std::string text = read_file(dir() / file);
+    return text.ends_with("\n") ? std::stoi(text) : 0;
+  };
+  ASSERT_TRUE(poll_until(
+      [&] {
+        return pid_in("child.pid") > 0 && pid_in("left-group.pid") > 0 &&
+               pid_in("orphan.pid") > 0 && pid_in("zombie.pid") > 0;
+      },
+      10s));
+  const pid_t left_group = pid_in("left-group.pid");
+  // Outside the program's group, so its owner does not end it.
+  struct KillAtEnd {
+    pid_t pid;
+    ~KillAtEnd() { ::kill(pid, SIGKILL); }
+  } kill_at_end{left_group};
+  // setsid has made its own group by the time the program has become sleep.
+  ASSERT_TRUE(poll_until(
+      [&] {
+        const auto all = scan_processes();
+        const auto it = all.find(left_group);
+        return it != all.end() && it->second.pgrp == left_group &&
+               all.count((*process)->pid()) != 0 && all.at((*process)->pid()).comm == "sleep";
+      },
+      10s));
+  ASSERT_TRUE(poll_until([&] { return gone_or_zombie(pid_in("zombie.pid")); }, 10s));
+
+  const auto tree = process_tree((*process)->pid(), scan_processes());
+  EXPECT_EQ(tree, (std::set<pid_t>{(*process)->pid(), pid_in("child.pid"), left_group,
+                                   pid_in("orphan.pid")}));
+  const TreeMemory memory = tree_memory((*process)->pid());
+  EXPECT_EQ(memory.processes, 4u);
+  EXPECT_GT(memory.anonymous_kib, 0u);
+  EXPECT_GT(memory.pss_kib, 0u);
 }
 
 TEST_F(ProcessTest, MissingProgramIsAnErrorNotACrash) {
