@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,13 @@ TEST_P(RenderingTest, SoftwareGlDrawsWithoutTheEngineCompositorUnlessAskedFor) {
   auto top = wait_for_page(demo::colours::kDashboard, "dashboard");
   ASSERT_TRUE(top) << top.error().message;
 
-  std::vector<pid_t> web;
+  // The page's web content process: the first the client started (its first view is the main
+  // window's); the spare view made after the page loaded has one of its own, newer.
+  std::optional<pid_t> page_process;
   ASSERT_TRUE(poll_until(
       [&] {
-        web = web_content_processes(client_->pid());
-        return web.size() == 1;
+        page_process = oldest_process(web_content_processes(client_->pid()));
+        return page_process.has_value();
       },
       kPageTimeout));
   std::vector<std::string> compositor;
@@ -47,7 +50,7 @@ TEST_P(RenderingTest, SoftwareGlDrawsWithoutTheEngineCompositorUnlessAskedFor) {
   poll_until(
       [&] {
         compositor.clear();
-        for (const std::string& name : thread_names(web.front())) {
+        for (const std::string& name : thread_names(*page_process)) {
           if (name.find("Compositor") != std::string::npos) {
             compositor.push_back(name);
           }

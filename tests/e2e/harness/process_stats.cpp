@@ -39,17 +39,31 @@ std::vector<pid_t> web_content_processes(pid_t group) {
   return out;
 }
 
-std::optional<pid_t> newest_process(const std::vector<pid_t>& pids) {
-  std::optional<pid_t> newest;
-  unsigned long long newest_start = 0;
+namespace {
+
+// The process of `pids` that started last (`last`) or first; nothing for none that still runs.
+std::optional<pid_t> by_start(const std::vector<pid_t>& pids, bool last) {
+  std::optional<pid_t> found;
+  unsigned long long found_start = 0;
   for (pid_t pid : pids) {
     std::optional<ProcessInfo> info = read_process_info(pid);
-    if (info && (!newest || info->start_ticks >= newest_start)) {
-      newest = pid;
-      newest_start = info->start_ticks;
+    if (info &&
+        (!found || (last ? info->start_ticks >= found_start : info->start_ticks < found_start))) {
+      found = pid;
+      found_start = info->start_ticks;
     }
   }
-  return newest;
+  return found;
+}
+
+}  // namespace
+
+std::optional<pid_t> newest_process(const std::vector<pid_t>& pids) {
+  return by_start(pids, true);
+}
+
+std::optional<pid_t> oldest_process(const std::vector<pid_t>& pids) {
+  return by_start(pids, false);
 }
 
 std::vector<std::string> thread_names(pid_t pid) {

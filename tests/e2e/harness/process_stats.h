@@ -24,8 +24,9 @@ bool gone_or_zombie(pid_t pid);
 // WebKit's web content processes among them.
 std::vector<pid_t> web_content_processes(pid_t group);
 
-// The process among `pids` that started last; nothing for none that still runs.
+// The process among `pids` that started last, or first; nothing for none that still runs.
 std::optional<pid_t> newest_process(const std::vector<pid_t>& pids);
+std::optional<pid_t> oldest_process(const std::vector<pid_t>& pids);
 
 // The names of a process's threads, as the kernel keeps them (the last 15 characters of a name
 // WebKit gives, the first 15 of others).
