@@ -54,6 +54,7 @@
 #include <vector>
 
 #include "demo_service.h"
+#include "figures.h"
 #include "harness/deadline.h"
 #include "harness/process_stats.h"
 #include "harness/session.h"
@@ -75,6 +76,9 @@
 
 namespace vellumo::e2e {
 namespace {
+
+using bench::median;
+using bench::mib;
 
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
@@ -286,18 +290,6 @@ struct Series {
   int memory_rounds = 0;
   std::vector<double> per_move_ms[std::size(kSpans)];
 };
-
-double median(std::vector<double> v) {
-  if (v.empty())
-    return std::nan("");
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double mib(std::size_t kib) {
-  return static_cast<double>(kib) / 1024;
-}
 
 // The run's process tree as last seen; the caller makes sure it is gone once the session ended.
 using Leftovers = std::set<pid_t>;

@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "demo_service.h"
+#include "figures.h"
 #include "harness/deadline.h"
 #include "harness/process_stats.h"
 #include "harness/session.h"
@@ -67,6 +68,9 @@
 
 namespace vellumo::e2e {
 namespace {
+
+using bench::median;
+using bench::mib;
 
 using namespace std::chrono_literals;
 
@@ -245,16 +249,6 @@ std::optional<Run> run_once(demo::DemoService& service, const Backend& backend, 
   }
   leftovers = process_tree(pid, scan_processes());
   return run;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double mib(std::size_t kib) {
-  return static_cast<double>(kib) / 1024;
 }
 
 // The figures of one program over all rounds.

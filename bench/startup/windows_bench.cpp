@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "demo_service.h"
+#include "figures.h"
 #include "harness/deadline.h"
 #include "harness/process_stats.h"
 #include "harness/session.h"
@@ -38,6 +39,8 @@
 
 namespace vellumo::e2e {
 namespace {
+
+using bench::median;
 
 using namespace std::chrono_literals;
 
@@ -175,12 +178,6 @@ std::optional<Run> run_once(demo::DemoService& service, const std::string& url, 
   std::this_thread::sleep_for(2s);
   run.windows_down = windows_reported_down((*process)->stdout_text());
   return run;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 std::string join(const std::vector<int>& values) {

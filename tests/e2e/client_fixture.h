@@ -21,6 +21,9 @@ namespace vellumo::e2e {
 
 inline constexpr auto kFirstWindowTimeout = std::chrono::seconds(30);
 inline constexpr auto kPageTimeout = std::chrono::seconds(20);
+// For launch_client: no spare view, for cases that follow the window's one web content process
+// through its ends.
+inline constexpr const char* kOneWebProcess = "VELLUMO_SPARE_VIEW=off";
 
 Rgb to_rgb(demo::Colour colour);
 

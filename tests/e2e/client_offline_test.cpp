@@ -28,9 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// No spare view: these cases follow the window's one web content process through its ends.
-constexpr const char* kOneWebProcess = "VELLUMO_SPARE_VIEW=off";
-
 // The offline page's "Erneut versuchen" button on its white page.
 constexpr Rgb kRetryButton{0x25, 0x4d, 0xe4};
 constexpr Rgb kWhite{0xff, 0xff, 0xff};

@@ -26,9 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// No spare view: these cases follow the window's one web content process through its ends.
-constexpr const char* kOneWebProcess = "VELLUMO_SPARE_VIEW=off";
-
 class PageRequestsTest : public ClientTest {
  protected:
   void configure_session(SessionOptions& options) override { options.window_manager = true; }
